@@ -1,0 +1,44 @@
+// Who the caller is and how they are connected: filled once at start-up from
+// the configuration file and the drop file, read everywhere.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct CallerInfoRecord {
+    std::string UserName;
+    std::string FirstName;
+    std::string ProgramTitle;
+    std::string City;
+    std::string PhoneNumber;
+    bool AnsiEnabled = true;
+    int16_t SecurityLevel = 0;
+    int32_t BaudRate = 0;  // 0: the caller sits at the local keyboard
+    int16_t TimeLimit = 60;
+    std::string BbsName;
+    std::string SysopName;
+    int32_t LockedBaud = 0;
+    std::string DropPath;
+    std::string Alias;
+    bool ErrorCorrecting = false;
+    int16_t NodeNumber = 1;
+    int16_t IrqNumber = 0;
+};
+
+struct DoorTime {
+    int16_t hour, minute, second;
+};
+
+extern CallerInfoRecord CallerInfo;
+extern int16_t ComPort;     // 1..4 opens that serial port; anything else none
+extern DoorTime StartTime;  // when start-up finished
+extern int16_t Multitasker; // always 0 on this host
+
+// Texts never exceed 255 characters.
+std::string CutText(std::string text);
+// A name as it enters CallerInfo: control bytes (below 32, and 127) removed,
+// cut to 255.
+std::string CleanName(const std::string& text);
+// Resets CallerInfo and the kit state to their initial values (tests).
+void CallerInfoReset();
+// A remote caller has a BaudRate other than 0.
+bool CallerIsRemote();

@@ -1,0 +1,48 @@
+// The one console the game talks through: every text goes to the local screen
+// (through a small ANSI interpreter) and, for a remote caller, to the link.
+// Input comes from the local keyboard or the caller, with carrier, time-left
+// and inactivity checks.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+void DoorWrite(std::string_view text);
+void DoorWriteLn(std::string_view text);
+void DoorBell();
+void DoorSetColor(int foreground, int background);
+int DoorForeground();
+int DoorBackground();
+void DoorClearScreen();
+void DoorGotoXY(int col, int row);
+
+int DoorReadKey();  // 0..255
+bool DoorKeyPressed();
+std::string DoorReadLine();
+
+bool DoorDetectAnsi();
+bool DoorDetectRip();
+// Remote only: a received character within `seconds`, or -1. Ends the
+// program (exit 0, no message) when carrier drops.
+int WaitSerialChar(int seconds);
+
+int ElapsedMinutes();
+int TimeLeft();
+
+void SaveScreen(int left, int top, int right, int bottom, uint8_t* buffer);
+void RestoreScreen(int left, int top, int right, int bottom, const uint8_t* buffer);
+
+// The colour sequence for an attribute byte: ESC[0 [;5] [;1] ;3x ;4x m.
+std::string ColorSequence(uint8_t attr);
+
+// Local side only: feed text to the local ANSI interpreter (the screen model).
+void LocalInterpret(std::string_view text);
+// Resets the interpreter's sequence state and saved cursor (tests).
+void ConsoleReset();
+
+// Ends the program (exit 0) when a hang-up or termination signal arrived, or
+// the sysop's terminal is gone. Every wait calls it.
+void DoorCheckSignals();
+// Blocks until local or caller input may be waiting, a signal arrives or
+// `ms` pass. Shows the local screen first.
+void DoorWaitInput(int ms);

@@ -1,0 +1,18 @@
+// Door start-up and shutdown.
+#pragma once
+#include <string>
+
+// Reads the command line, configuration lines 1 to 5 and the drop file, opens
+// the link, starts the clock of the call and prepares the local screen. Ends
+// the program itself on a start-up error.
+void DoorInit(int argc, char** argv);
+void DoorShutdown();
+
+// The configuration file's name as given on the command line.
+const std::string& DoorConfigFileName();
+// The value of a "--name=value" option ("" for a bare "--name"); nullptr when
+// it was not given.
+const char* DoorOption(const char* name);
+// Writes a start-up message: two bells, character 254, a blank, the text and
+// a line end, on the local screen only.
+void DoorStartupMessage(const std::string& text);

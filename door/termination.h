@@ -1,0 +1,19 @@
+// The termination chain: the error report first, then DoorShutdown, then the
+// terminal is restored. Every way out of zavkeno ends here.
+#pragma once
+#include "platform/fatal.h"
+
+// Registers the report in the chain (after DoorInit, before the game).
+void ErrorReportInstall();
+// Shows the report for a run-time fault (local screen only).
+void ErrorReport(const ProgramEnd& end);
+// "Program terminated with error number ..." lines for a code.
+const char* ErrorText(int code);
+const char* ErrorPrefix(int code);
+// Runs the whole chain once and returns the exit code.
+int RunTerminationChain(const ProgramEnd& end);
+// Installs the signal handlers: SIGHUP is carrier loss, SIGTERM the sysop's
+// quit, crash signals run the chain with their error number.
+void InstallSignalHandlers();
+// Set by the handlers; the waits check it (DoorCheckSignals).
+extern volatile int PendingSignal;

@@ -1,0 +1,20 @@
+// The host clock: local date and time (D7), monotonic time, and waits that
+// block instead of spinning (D8).
+#pragma once
+#include <cstdint>
+
+struct LocalDateTime {
+    int year;     // four digits
+    int month;    // 1..12
+    int day;      // 1..31
+    int hour, minute, second;
+    int weekday;  // 1 = Sunday .. 7 = Saturday
+};
+
+LocalDateTime NowLocal();
+// Seconds since local midnight, 0..86399.
+long SecondsSinceMidnight();
+// Milliseconds of a monotonic clock.
+int64_t MonotonicMs();
+// Sleeps; returns early (false) when a signal arrived.
+bool SleepMs(int ms);

@@ -1,0 +1,48 @@
+// Files for every module: whole-file reads and replacement, byte-range locks,
+// name lookups. Failures raise run-time errors (platform/fatal.h) unless a
+// function says it returns them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when a directory entry of that name exists (any kind of entry).
+bool FileExists(const std::string& path);
+
+// Looks `name` up in `dir` (which ends in "/" or is empty for the current
+// directory): the exact name first, then case-insensitively. Returns the path
+// to open, or dir + name when nothing matches.
+std::string FindFileNoCase(const std::string& dir, const std::string& name);
+
+// The directory test of a configured file path: the text up to and including
+// its last "/" (the current directory when there is none) has at least one
+// entry, hidden ones included.
+bool DirectoryOfPathHasEntries(const std::string& path);
+
+// Reads a whole file; false with errno set when it cannot.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Writes `data` to a temporary file beside `path` and renames it over `path`,
+// so readers see the old file or the new one, never a half-written one.
+// Raises the run-time error of the failing step; the old file stays whole.
+void ReplaceFileWhole(const std::string& path, std::string_view data);
+
+// Splits text into lines ended by CR LF or LF; a byte 26 ends the text.
+// A final line without an end is kept when it is not empty.
+std::vector<std::string> SplitTextLines(std::string_view text);
+
+// Open-file-description byte-range locks (shared between processes, not
+// released by another descriptor of the same process closing).
+// Non-blocking: true when the lock was taken.
+bool TryLockRange(int fd, int64_t start, int64_t length, bool exclusive = true);
+// Blocking.
+void LockRangeWait(int fd, int64_t start, int64_t length, bool exclusive = true);
+void UnlockRange(int fd, int64_t start, int64_t length);
+
+// Full write of a buffer at an offset; false with errno set on failure.
+bool WriteAllAt(int fd, const void* data, size_t length, int64_t offset);
+// Full write at the current position.
+bool WriteAll(int fd, const void* data, size_t length);
+// Read up to `length` bytes at an offset; returns the bytes read or -1.
+long ReadAt(int fd, void* data, size_t length, int64_t offset);
