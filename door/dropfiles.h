@@ -1,0 +1,9 @@
+// The drop files of the BBS packages the door understands.
+#pragma once
+#include <string>
+
+// True when `type` (upper-cased already) names a known BBS type.
+bool IsDropFileType(const std::string& type);
+// Reads the drop file of that type from CallerInfo.DropPath into CallerInfo
+// and ComPort, or ends the program with its message (exit 0).
+void ReadDropFile(const std::string& type);

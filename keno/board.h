@@ -1,0 +1,5 @@
+// The Keno board screen.
+#pragma once
+
+void DrawBoard();
+void ClearMessageArea();

@@ -1,0 +1,4 @@
+// The make-up days calendar.
+#pragma once
+
+void MakeUpDayCalendar();

@@ -1,0 +1,4 @@
+// The daily refill and the monthly roll-over.
+#pragma once
+
+void RunMaintenance();
