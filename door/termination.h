@@ -1,6 +1,8 @@
 // The termination chain: the error report first, then DoorShutdown, then the
 // terminal is restored. Every way out of zavkeno ends here.
 #pragma once
+#include <string>
+
 #include "platform/fatal.h"
 
 // Registers the report in the chain (after DoorInit, before the game).
@@ -17,3 +19,8 @@ int RunTerminationChain(const ProgramEnd& end);
 void InstallSignalHandlers();
 // Set by the handlers; the waits check it (DoorCheckSignals).
 extern volatile int PendingSignal;
+// True while the chain runs: nothing may end the program again then.
+bool TerminationRunning();
+// Lines shown on the local screen at the end (start-up errors, the report),
+// written again on standard error once the terminal is restored.
+void RememberLastWords(const std::string& line);

@@ -1,0 +1,241 @@
+#include "door/init.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "door/caller.h"
+#include "door/console.h"
+#include "door/dropfiles.h"
+#include "door/link.h"
+#include "door/serial.h"
+#include "door/sysop.h"
+#include "door/termination.h"
+#include "platform/clock.h"
+#include "platform/fatal.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace {
+
+struct DoorInitState {
+    std::vector<std::string> positional;  // the command line without "--" options
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string configFileName;
+    bool shutDown = false;
+};
+
+DoorInitState D;
+
+void ParseCommandLine(int argc, char** argv) {
+    D.positional.clear();
+    D.options.clear();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            size_t eq = arg.find('=');
+            if (eq == std::string::npos) D.options.emplace_back(arg.substr(2), "");
+            else D.options.emplace_back(arg.substr(2, eq - 2), arg.substr(eq + 1));
+        } else {
+            D.positional.push_back(arg);
+        }
+    }
+}
+
+void LocalLine(const std::string& text) {
+    LocalInterpret(text);
+    LocalInterpret("\r\n");
+    TermShow();
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// A whole decimal number with optional sign; false when it is not one.
+bool ParseWholeNumber(const std::string& token, long long& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    if (i >= token.size()) return false;
+    long long v = 0;
+    for (; i < token.size(); ++i) {
+        if (token[i] < '0' || token[i] > '9') return false;
+        v = v * 10 + (token[i] - '0');
+        if (v > 0x7FFFFFFFLL + 1) return false;
+    }
+    value = negative ? -v : v;
+    return value >= -0x80000000LL && value <= 0x7FFFFFFFLL;
+}
+
+// Reads a number the way a text file's number read does: blanks, tabs and
+// line ends before it are skipped; the number ends at a blank or control
+// character; the end of the file reads as 0.
+bool ReadNumberFromLines(const std::vector<std::string>& lines, size_t firstLine, long long& value) {
+    for (size_t l = firstLine; l < lines.size(); ++l) {
+        const std::string& line = lines[l];
+        size_t i = 0;
+        while (i < line.size() && static_cast<unsigned char>(line[i]) <= ' ') ++i;
+        if (i == line.size()) continue;
+        size_t end = i;
+        while (end < line.size() && static_cast<unsigned char>(line[end]) > ' ') ++end;
+        return ParseWholeNumber(line.substr(i, end - i), value);
+    }
+    value = 0;
+    return true;
+}
+
+// The local keyboard before the call's clock runs: no idle or time checks.
+// The end of input (no terminal, or it hung up) ends the program.
+std::string ReadLocalName() {
+    std::string line;
+    for (;;) {
+        DoorCheckSignals();
+        if (!TermActive()) EndProgram(0);
+        int key = TermReadKeyByte();
+        if (key < 0) {
+            DoorWaitInput(1000);
+            continue;
+        }
+        if (key == 0) {
+            TermReadKeyByte();  // extended keys mean nothing here
+        } else if (key == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                LocalInterpret("\b");
+            }
+        } else if (key == 13) {
+            LocalInterpret("\r\n");
+            return line;
+        } else if (line.size() < 255) {
+            line += static_cast<char>(key);
+            LocalInterpret(std::string(1, static_cast<char>(key)));
+        }
+        TermShow();
+    }
+}
+
+void LocalLogon() {
+    LocalLine("\xFE Local Logon");
+    do {
+        LocalInterpret("\xFE Please enter your name: ");
+        TermShow();
+        CallerInfo.UserName = CleanName(ReadLocalName());
+    } while (CallerInfo.UserName.empty());
+}
+
+void DoorReadConfig() {
+    if (D.positional.empty()) {
+        DoorStartupMessage("ERROR: Config file name not specified on command line!");
+        EndProgram(0);
+    }
+    D.configFileName = D.positional[0];
+    std::string text;
+    if (!ReadWholeFile(D.configFileName, text)) {
+        DoorStartupMessage("ERROR: Unable to open file '" + D.configFileName + "'!");
+        EndProgram(0);
+    }
+    std::vector<std::string> lines = SplitTextLines(text);
+    auto line = [&](size_t n) { return n <= lines.size() ? CutText(lines[n - 1]) : std::string(); };
+    std::string bbsType = line(1);
+    CallerInfo.DropPath = line(2);
+    CallerInfo.BbsName = line(3);
+    CallerInfo.SysopName = line(4);
+    long long locked = 0;
+    if (!ReadNumberFromLines(lines, 4, locked)) {
+        DoorStartupMessage("Error in configuration file '" + D.configFileName + "'!");
+        EndProgram(0);
+    }
+    CallerInfo.LockedBaud = static_cast<int32_t>(locked);
+
+    if (D.positional.size() >= 2 && Upper(D.positional[1]) == "/L") {
+        LocalLogon();
+        return;
+    }
+    if (const char* drop = DoorOption("drop")) CallerInfo.DropPath = drop;
+    if (CallerInfo.DropPath.empty() || CallerInfo.DropPath.back() != '/') CallerInfo.DropPath += '/';
+    std::string type = Upper(bbsType);
+    if (!IsDropFileType(type)) {
+        DoorStartupMessage("Error in configuration--invalid BBS type '" + type + "'!");
+        EndProgram(0);
+    }
+    ReadDropFile(type);
+    if (CallerInfo.LockedBaud != 0)
+        LocalLine("\xFE Serial port locked at: " + std::to_string(CallerInfo.LockedBaud));
+}
+
+void SetFirstName() {
+    const std::string& name = CallerInfo.UserName;
+    size_t blank = name.find(' ');
+    CallerInfo.FirstName = blank == std::string::npos ? name : name.substr(0, blank);
+}
+
+void CheckIrqArgument() {
+    if (D.positional.size() < 2) return;
+    std::string arg = D.positional[1];
+    size_t i = 0;
+    while (i < arg.size() && arg[i] == ' ') ++i;
+    long long irq = 0;
+    if (!ParseWholeNumber(arg.substr(i), irq)) irq = 0;
+    if (irq < 0 || irq > 15) {
+        DoorStartupMessage("ERROR: Invalid Nonstandard IRQ!");
+        EndProgram(0);
+    }
+    CallerInfo.IrqNumber = static_cast<int16_t>(irq);
+}
+
+void TakeStartTime() {
+    LocalDateTime now = NowLocal();
+    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
+}
+
+}  // namespace
+
+const std::string& DoorConfigFileName() { return D.configFileName; }
+
+const char* DoorOption(const char* name) {
+    for (const auto& [key, value] : D.options)
+        if (key == name) return value.c_str();
+    return nullptr;
+}
+
+void DoorStartupMessage(const std::string& text) {
+    LocalInterpret("\a\a");
+    LocalLine("\xFE " + text);
+    RememberLastWords("\xFE " + text);
+}
+
+void DoorInit(int argc, char** argv) {
+    ParseCommandLine(argc, argv);
+    ScreenReset();
+    TermStart();
+    Multitasker = 0;  // waits block in poll, so there is no host to yield to
+    DoorReadConfig();
+    SetFirstName();
+    CheckIrqArgument();
+    SerialOpen(ComPort);
+    SerialSetLine(CallerInfo.LockedBaud != 0 ? CallerInfo.LockedBaud : CallerInfo.BaudRate, 8, 0, 1);
+    TakeStartTime();
+    ScreenSetAttr(7);
+    ScreenSetWindow(1, 1, kScreenCols, kScreenRows);
+    ScreenClearWindow();
+    ScreenSetWindow(1, 1, kScreenCols, 23);
+    DoorStatusLine(true);
+}
+
+void DoorShutdown() {
+    if (D.shutDown) return;
+    D.shutDown = true;
+    DoorSetColor(7, 0);
+    SerialClose();
+    LinkClose();
+    ScreenSetAttr(7);
+    ScreenSetWindow(1, 24, kScreenCols, kScreenRows);
+    ScreenClearWindow();
+    ScreenSetWindow(1, 1, kScreenCols, 23);
+    TermShow();
+}

@@ -1,0 +1,153 @@
+#include "door/termination.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "door/init.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+volatile int PendingSignal = 0;
+
+namespace {
+
+struct TerminationState {
+    bool running = false;
+    bool done = false;
+    std::vector<std::string> lastWords;
+};
+
+TerminationState T;
+
+struct ErrorEntry {
+    int code;
+    const char* text;
+};
+
+const ErrorEntry kErrors[] = {
+    {1, "Invalid function number."}, {2, "File not found."}, {3, "Path not found."},
+    {4, "Too many open files."}, {5, "File access denied."}, {6, "Invalid file handle."},
+    {12, "Invalid file access code."}, {15, "Invalid drive number."},
+    {16, "Cannot remove current directory."}, {17, "Cannot rename across drives."},
+    {18, "No More Files."}, {100, "Disk read error."}, {101, "Disk write error."},
+    {102, "File not assigned."}, {103, "File not open."}, {104, "File not open for input."},
+    {105, "File not open for output."}, {106, "Invalid numeric format."},
+    {150, "Disk is write-protected."}, {151, "Unknown unit."}, {152, "Drive not ready."},
+    {153, "Unknown command."}, {154, "CRC error in data."},
+    {155, "Bad drive request structure length."}, {156, "Disk seek error."},
+    {157, "Unknown media type."}, {158, "Sector not found."}, {159, "Printer out of paper."},
+    {160, "Device write fault."}, {161, "Device read fault."}, {162, "Hardware failure."},
+    {200, "Division by zero."}, {201, "Range check error."}, {202, "Stack overflow error."},
+    {203, "Heap overflow error."}, {204, "Invalid pointer operation."},
+    {205, "Floating point overflow."}, {206, "Floating point underflow."},
+    {207, "Invalid floating point operation."}, {208, "Overlay manager not installed."},
+    {209, "Overlay file read error."}, {210, "Object not initialized."},
+    {211, "Call to abstract method."}, {212, "Stream registration error."},
+    {213, "Collection index out of range."}, {214, "Collection overflow error."},
+    {215, "Arithmetic overflow error."}, {216, "General Protection fault."},
+};
+
+void WriteLocalLine(const std::string& text) {
+    for (char c : text) ScreenPutChar(static_cast<uint8_t>(c));
+    ScreenPutChar('\r');
+    ScreenPutChar('\n');
+}
+
+void OnRequestSignal(int sig) { PendingSignal = sig; }
+
+void OnCrashSignal(int sig) {
+    int code = sig == SIGFPE ? 200 : 216;
+    RunTerminationChain(ProgramEnd{code, true});
+    _exit(code);
+}
+
+void ReplayLastWords() {
+    for (const std::string& line : T.lastWords) {
+        std::string out;
+        for (unsigned char c : line)
+            if (c >= 32 && c != 127) out += Cp437ToUtf8(c);
+        std::fprintf(stderr, "%s\n", out.c_str());
+    }
+    T.lastWords.clear();
+}
+
+}  // namespace
+
+const char* ErrorText(int code) {
+    for (const ErrorEntry& e : kErrors)
+        if (e.code == code) return e.text;
+    return "Unknown Error.";
+}
+
+const char* ErrorPrefix(int code) {
+    if (code >= 1 && code <= 18) return "DOS ERROR: ";
+    if (code >= 100 && code <= 106) return "I/O ERROR: ";
+    if ((code >= 150 && code <= 162) || (code >= 200 && code <= 216)) return "CRITICAL ERROR: ";
+    return "";
+}
+
+// The report is part of the chain from the very start, so a fault during
+// start-up is reported too; installing it only marks the start-up order.
+void ErrorReportInstall() {}
+
+void ErrorReport(const ProgramEnd& end) {
+    if (!end.fault) return;
+    ScreenSetAttr(7);
+    ScreenClearWindow();
+    char first[64];
+    std::snprintf(first, sizeof first, "Program terminated with error number %3d.", end.code);
+    std::string second = std::string(ErrorPrefix(end.code)) + ErrorText(end.code);
+    WriteLocalLine(first);
+    WriteLocalLine(second);
+    RememberLastWords(first);
+    RememberLastWords(second);
+    TermShow();
+}
+
+bool TerminationRunning() { return T.running; }
+
+void RememberLastWords(const std::string& line) { T.lastWords.push_back(line); }
+
+int RunTerminationChain(const ProgramEnd& end) {
+    if (T.done || T.running) return end.code;
+    T.running = true;
+    try {
+        ErrorReport(end);
+    } catch (...) {
+    }
+    try {
+        DoorShutdown();
+    } catch (...) {
+    }
+    TermStop();
+    ReplayLastWords();
+    T.done = true;
+    return end.code;
+}
+
+void InstallSignalHandlers() {
+    struct sigaction request {};
+    request.sa_handler = OnRequestSignal;
+    sigemptyset(&request.sa_mask);
+    request.sa_flags = 0;  // no restart: waits wake up and end the door
+    sigaction(SIGHUP, &request, nullptr);
+    sigaction(SIGTERM, &request, nullptr);
+    sigaction(SIGINT, &request, nullptr);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    struct sigaction crash {};
+    crash.sa_handler = OnCrashSignal;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND;
+    sigaction(SIGSEGV, &crash, nullptr);
+    sigaction(SIGBUS, &crash, nullptr);
+    sigaction(SIGFPE, &crash, nullptr);
+    sigaction(SIGABRT, &crash, nullptr);
+}
