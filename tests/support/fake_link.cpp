@@ -8,12 +8,18 @@ namespace {
 struct FakeState {
     std::string pending;
     std::string sent;
+    std::string answer;
     bool carrier = true;
+    bool hangUpWhenDone = true;
 };
 
 FakeState F;
 
-void FakeSend(const uint8_t* data, size_t length) { F.sent.append(reinterpret_cast<const char*>(data), length); }
+void FakeSend(const uint8_t* data, size_t length) {
+    F.sent.append(reinterpret_cast<const char*>(data), length);
+    F.pending += F.answer;
+    F.answer.clear();
+}
 
 void FakePump() {
     while (!F.pending.empty()) {
@@ -23,7 +29,10 @@ void FakePump() {
 }
 
 // The caller hangs up once everything scripted has been read.
-bool FakeCarrier() { return F.carrier && (!F.pending.empty() || LinkCharReady()); }
+bool FakeCarrier() {
+    if (!F.carrier) return false;
+    return !F.hangUpWhenDone || !F.pending.empty() || !F.answer.empty() || LinkCharReady();
+}
 int FakePollFd() { return -1; }
 void FakeClose() {}
 
@@ -45,6 +54,10 @@ std::string FakeLinkTakeSent() {
     s.swap(F.sent);
     return s;
 }
+
+void FakeLinkAnswer(const std::string& reply) { F.answer += reply; }
+
+void FakeLinkHangUpWhenDone(bool on) { F.hangUpWhenDone = on; }
 
 void FakeLinkSetCarrier(bool on) { F.carrier = on; }
 

@@ -11,6 +11,11 @@ void FakeLinkStart(const std::string& input);
 void FakeLinkType(const std::string& input);
 // Everything sent to the caller since start (or the last take).
 std::string FakeLinkTakeSent();
+// Bytes the caller's terminal sends back after the next thing it receives
+// (the answer to a query).
+void FakeLinkAnswer(const std::string& reply);
+// Whether the caller hangs up once the script is read (on by default).
+void FakeLinkHangUpWhenDone(bool on);
 // Carrier on or off.
 void FakeLinkSetCarrier(bool on);
 // Detaches and makes the caller local again.
