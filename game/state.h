@@ -11,7 +11,7 @@ struct GameState {
     int16_t GameNumber = 0;     // next game of the current run; 1 when a run starts
     int32_t CurrentMoney = 0;
     int16_t PlayedDaysCount = 0;
-    int16_t RecordNumber = 0;
+    int32_t RecordNumber = 0;   // 32 bits: a busy board passes 32767 callers
 
     // Configuration lines 6 to 12.
     std::string GamesPerDayText;

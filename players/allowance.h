@@ -1,9 +1,13 @@
-// Whether the caller may play today, and the date arithmetic behind it.
+// Whether the caller may play today, and the two screens that turn a caller
+// away. DateText and the calendar arithmetic are in players/dates.h.
 #pragma once
 #include <string>
 
+#include "players/dates.h"
+
+// Three outcomes: returns with NoPlayToday clear (play today), returns with
+// it set (today used up, make-up days may follow), or ends the program
+// (exit code 2) through ShowDailyLimit or ShowOutOfMoney.
 void CheckAllowance();
 [[noreturn]] void ShowDailyLimit();
 [[noreturn]] void ShowOutOfMoney();
-// Today's date as MM/DD/YY.
-std::string DateText();

@@ -1,11 +1,49 @@
-// KENOUSER.DAT: the shared player file, one 106-byte record per caller.
+// KENOUSER.DAT: the shared player file, one 106-byte record per caller,
+// record 0 the header. Every node keeps it open read/write; each write is
+// made under a byte-range lock on the written record's 106 bytes, and an
+// append holds the lock of record 0 as well, so two nodes never pick the same
+// record number. Reads take no lock.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "players/record.h"
+
+constexpr const char* kPlayerFileName = "KENOUSER.DAT";
+
+// Opens KENOUSER.DAT in the current directory, creating it with its header
+// when it is missing, and reads record 0 into the record buffer (Game.Record).
 void OpenPlayerFile();
+// The same for another path (tests, benchmarks).
+void OpenPlayerFileAt(const std::string& path);
+// Finds the caller's record by its keys (upper-cased, cut to 10 and 15; the
+// first match wins) or appends a new one; sets Game.RecordNumber, the record
+// buffer and Game.PlayedDaysCount.
 void FindOrCreatePlayer(const std::string& firstName, const std::string& lastName);
+// A new record from CallerInfo and the configuration, appended exclusively.
 void CreatePlayerRecord();
-void WritePlayerRecord(int16_t recordNumber);
+// Writes the record buffer as record n under its lock. Lock or unlock
+// refused for about two seconds ends the program through ShowErrorBox.
+void WritePlayerRecord(int32_t recordNumber);
+// Takes the run of games that just ended into the caller's record and saves it.
 void SavePlayerResults();
 void ClosePlayerFile();
+
+// Whole records in the file, the header included; a partial last record is
+// not counted (the next new player overwrites it).
+int32_t PlayerRecordCount();
+// Reads record n into the record buffer.
+void ReadPlayerRecord(int32_t recordNumber);
+// Maintenance: walks records 1 .. count-1 in large blocks, each block read and
+// written back under one lock of its range. `change` returns true when it
+// changed the record; only then is the record rewritten. The record buffer
+// is not touched.
+void UpdateEveryPlayerRecord(const std::function<bool(PlayerRecord&)>& change);
+
+// One attempt at the lock of records first .. first+count-1 (offset
+// first x 106, length count x 106); true when it was taken.
+bool LockRecord(int fd, int32_t first, int32_t count);
+bool UnlockRecord(int fd, int32_t first, int32_t count);
+// The open file's descriptor, -1 when closed.
+int PlayerFileHandle();

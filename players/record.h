@@ -5,6 +5,11 @@
 #include <string>
 
 constexpr int kPlayerRecordSize = 106;
+constexpr int kFirstNameKeyRoom = 10;
+constexpr int kLastNameKeyRoom = 15;
+constexpr int kLastPlayDateRoom = 8;
+// Written into record 0; nothing reads it back for meaning.
+constexpr const char* kPlayerFileVersion = "1.0";
 
 struct DaySlot {
     uint8_t GamesLeft;
@@ -22,6 +27,12 @@ struct PlayerRecord {
     DaySlot Days[32] = {};  // slots 1..31 used; 0 unused
 };
 
-// bytes must hold kPlayerRecordSize bytes.
+// bytes must hold kPlayerRecordSize bytes. Texts longer than their room are
+// stored cut; bytes after a text's length are written as zeros.
 void EncodePlayerRecord(const PlayerRecord& record, uint8_t* bytes);
+// A length byte larger than its room reads as cut to the room.
 PlayerRecord DecodePlayerRecord(const uint8_t* bytes);
+
+// Record 0 of the file: the version in the first text, the other two texts
+// empty, every other byte zero.
+PlayerRecord PlayerFileHeader();
