@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+// In a field of `width` characters: a longer text keeps its first `width`
+// characters when justified and its middle ones when centred.
 std::string RightJustify(std::string_view text, int width, char fill = ' ');
 std::string LeftJustify(std::string_view text, int width, char fill = ' ');
 std::string Centre(std::string_view text, int width, char fill = ' ');
@@ -15,7 +17,13 @@ std::string StripBoth(std::string_view text, char c);
 std::string StripAll(std::string_view text, char c);
 int LastPosition(std::string_view text, char c);  // 1-based, 0 when absent
 int WordCount(std::string_view text);             // blank-separated
-std::string Words(std::string_view text, int first, int count);  // 1-based
+// `count` words from word `first` on (1-based), as they stand in the text
+// with the blanks between them; empty when word `first` does not exist.
+std::string Words(std::string_view text, int first, int count);
 std::string NumberText(int32_t value);
-int16_t TextToNumber(std::string_view text);  // 0 when empty or not a whole number
+// 0 when empty, not a whole number, or outside 16 bits. Leading blanks and
+// a sign are allowed; nothing may follow the digits.
+int16_t TextToNumber(std::string_view text);
+// The same syntax without the 16-bit limit; false when it is not a number.
+bool ParseWholeNumber(std::string_view text, int64_t& value);
 std::string Repeat(char c, int count);
