@@ -8,6 +8,7 @@
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/dropfiles.h"
+#include "door/hostlink.h"
 #include "door/link.h"
 #include "door/serial.h"
 #include "door/sysop.h"
@@ -212,13 +213,17 @@ void DoorStartupMessage(const std::string& text) {
 void DoorInit(int argc, char** argv) {
     ParseCommandLine(argc, argv);
     ScreenReset();
-    TermStart();
+    // With the caller on standard I/O there is no sysop terminal to draw on.
+    if (!DoorOption("stdio")) TermStart();
     Multitasker = 0;  // waits block in poll, so there is no host to yield to
     DoorReadConfig();
     SetFirstName();
     CheckIrqArgument();
-    SerialOpen(ComPort);
-    SerialSetLine(CallerInfo.LockedBaud != 0 ? CallerInfo.LockedBaud : CallerInfo.BaudRate, 8, 0, 1);
+    HostLinkOpen();
+    if (!LinkAttached()) {
+        SerialOpen(ComPort);
+        SerialSetLine(CallerInfo.LockedBaud != 0 ? CallerInfo.LockedBaud : CallerInfo.BaudRate, 8, 0, 1);
+    }
     TakeStartTime();
     ScreenSetAttr(7);
     ScreenSetWindow(1, 1, kScreenCols, kScreenRows);
