@@ -1,5 +1,7 @@
 #include "door/init.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -129,6 +131,16 @@ void LocalLogon() {
     } while (CallerInfo.UserName.empty());
 }
 
+// Some BBS packages pass the drop file's own path rather than its directory.
+std::string DropDirectory(const std::string& given) {
+    struct stat st {};
+    if (stat(given.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        size_t slash = given.rfind('/');
+        return slash == std::string::npos ? std::string("./") : given.substr(0, slash + 1);
+    }
+    return given;
+}
+
 void DoorReadConfig() {
     if (D.positional.empty()) {
         DoorStartupMessage("ERROR: Config file name not specified on command line!");
@@ -157,7 +169,7 @@ void DoorReadConfig() {
         LocalLogon();
         return;
     }
-    if (const char* drop = DoorOption("drop")) CallerInfo.DropPath = drop;
+    if (const char* drop = DoorOption("drop")) CallerInfo.DropPath = DropDirectory(drop);
     if (CallerInfo.DropPath.empty() || CallerInfo.DropPath.back() != '/') CallerInfo.DropPath += '/';
     std::string type = Upper(bbsType);
     if (!IsDropFileType(type)) {
