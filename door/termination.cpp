@@ -141,6 +141,9 @@ void InstallSignalHandlers() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, nullptr);
+    // Past a file size limit a write then fails (a disk write error) instead
+    // of killing the door.
+    sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction crash {};
     crash.sa_handler = OnCrashSignal;
