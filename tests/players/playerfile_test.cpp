@@ -1,0 +1,236 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "players_fixture.h"
+#include "platform/fatal.h"
+
+using players_test::PlayersTest;
+
+namespace {
+
+class PlayerFileTest : public PlayersTest {};
+
+}  // namespace
+
+TEST_F(PlayerFileTest, FirstStartCreatesHeaderAndTheFirstCallerIsRecordOne) {
+    OpenPlayerFileAt(PlayerPath());
+    Visit("John Smith", "John");
+    EXPECT_EQ(Game.RecordNumber, 1);
+
+    std::string file = ReadFile(PlayerPath());
+    ASSERT_EQ(file.size(), 2u * 106);
+    EXPECT_EQ(file.substr(0, 106), Encoded(PlayerFileHeader()));
+    PlayerRecord r = RecordAt(file, 1);
+    EXPECT_EQ(r.FirstNameKey, "JOHN");
+    EXPECT_EQ(r.LastNameKey, "SMITH");
+    EXPECT_EQ(r.LastPlayDate, "05/10/94");
+    EXPECT_EQ(r.DaysLeft, 3);
+    EXPECT_EQ(r.DaysPlayed, 0);
+    EXPECT_EQ(r.TotalGames, 0);
+    EXPECT_EQ(r.Money, 100);
+    for (int d = 1; d <= 31; ++d) {
+        EXPECT_EQ(r.Days[d].GamesLeft, 4) << d;
+        EXPECT_EQ(r.Days[d].DayPlayed, 0) << d;
+    }
+    EXPECT_EQ(Game.PlayedDaysCount, 0);
+}
+
+TEST_F(PlayerFileTest, CallersAreKeyedByCutUpperCasedFirstAndSecondWords) {
+    OpenPlayerFileAt(PlayerPath());
+    struct Case {
+        const char* userName;
+        const char* firstName;
+        int record;
+        const char* firstKey;
+        const char* lastKey;
+    };
+    const std::string longName(255, 'q');
+    const Case cases[] = {
+        {"John Smith", "John", 1, "JOHN", "SMITH"},
+        {"john smith", "john", 1, "JOHN", "SMITH"},
+        {"JOHN SMITH", "JOHN", 1, "JOHN", "SMITH"},
+        {"Maximilianus Featherstonehaugh", "Maximilianus", 2, "MAXIMILIAN", "FEATHERSTONEHAU"},
+        {"maximilianusXY featherstonehaughXY", "maximilianusXY", 2, "MAXIMILIAN", "FEATHERSTONEHAU"},
+        {"Cher", "Cher", 3, "CHER", ""},
+        {"CHER", "cher", 3, "CHER", ""},
+        {"Mary Ann Jones", "Mary", 4, "MARY", "ANN"},
+        {"Mary Ann Smith", "Mary", 4, "MARY", "ANN"},
+        {"Mary Jones", "Mary", 5, "MARY", "JONES"},
+        {"J\xE9r\xF4me M\x7F\x01ller", "J\xE9r\xF4me", 6, "J\xE9R\xF4ME", "M\x7F\x01LLER"},
+        {longName.c_str(), longName.c_str(), 7, "QQQQQQQQQQ", ""},
+        {"", "", 8, "", ""},
+        {"", "", 8, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userName);
+        Visit(c.userName, c.firstName);
+        EXPECT_EQ(Game.RecordNumber, c.record);
+        EXPECT_EQ(Game.Record.FirstNameKey, c.firstKey);
+        EXPECT_EQ(Game.Record.LastNameKey, c.lastKey);
+    }
+    EXPECT_EQ(ReadFile(PlayerPath()).size(), 9u * 106);
+}
+
+TEST_F(PlayerFileTest, FirstMatchWinsAndItsCountersAreTaken) {
+    PlayerRecord first = Player("JOHN", "SMITH", 555);
+    first.DaysPlayed = 2;
+    WriteFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(Player("JOHN", "SMYTHE")) + Encoded(first) +
+                                Encoded(Player("JOHN", "SMITH", 777)));
+    OpenPlayerFileAt(PlayerPath());
+    Visit("John Smith", "John");
+    EXPECT_EQ(Game.RecordNumber, 2);
+    EXPECT_EQ(Game.Record.Money, 555);
+    EXPECT_EQ(Game.PlayedDaysCount, 2);
+}
+
+TEST_F(PlayerFileTest, DamagedFileStillFindsOrCreatesWithoutTouchingOtherBytes) {
+    std::string garbageHeader(106, '\xEE');
+    std::string overlong = Encoded(Player("", "SMITH"));
+    overlong[0] = static_cast<char>(200);  // first-name length far past its room
+    overlong.replace(1, 10, "JOHNATHANQ");
+    std::string partial = Encoded(Player("HALF", "WRITTEN")).substr(0, 50);
+    WriteFile(PlayerPath(), garbageHeader + overlong + partial);
+
+    OpenPlayerFileAt(PlayerPath());
+    Visit("Johnathanqrs Smith", "Johnathanqrs");  // keyed JOHNATHANQ, as the cut field reads
+    EXPECT_EQ(Game.RecordNumber, 1);
+    EXPECT_EQ(ReadFile(PlayerPath()), garbageHeader + overlong + partial);
+
+    Visit("Zed Zulu", "Zed");  // new: overwrites the partial record
+    EXPECT_EQ(Game.RecordNumber, 2);
+    std::string file = ReadFile(PlayerPath());
+    ASSERT_EQ(file.size(), 3u * 106);
+    EXPECT_EQ(file.substr(0, 212), garbageHeader + overlong);
+    EXPECT_EQ(RecordAt(file, 2).FirstNameKey, "ZED");
+
+    ClosePlayerFile();
+    WriteFile(PlayerPath(), "x");  // shorter than a header: it gets one
+    OpenPlayerFileAt(PlayerPath());
+    Visit("Zed Zulu", "Zed");
+    EXPECT_EQ(Game.RecordNumber, 1);
+    EXPECT_EQ(ReadFile(PlayerPath()).substr(0, 106), Encoded(PlayerFileHeader()));
+}
+
+TEST_F(PlayerFileTest, SavingARunFollowsTheCountingRules) {
+    OpenPlayerFileAt(PlayerPath());
+    Visit("John Smith", "John");
+    struct Run {
+        int playDay, gameNumber;
+        int32_t money;
+        // expected afterwards
+        int gamesLeft, totalGames, daysPlayed, daysLeft;
+    };
+    const Run runs[] = {
+        {10, 5, 120, 0, 4, 1, 2},   // all four of today's games
+        {10, 3, 130, 0, 6, 1, 2},   // the same day again: counted once, never below 0
+        {3, 2, 125, 3, 7, 2, 1},    // a make-up day
+        {4, 1, 125, 4, 7, 3, 0},    // a run with no game begun still marks the day
+        {5, 2, 120, 3, 8, 4, 0},    // DaysLeft stays at 0
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.playDay);
+        Game.PlayDay = static_cast<int16_t>(r.playDay);
+        Game.GameNumber = static_cast<int16_t>(r.gameNumber);
+        Game.CurrentMoney = r.money;
+        SavePlayerResults();
+        PlayerRecord saved = RecordAt(ReadFile(PlayerPath()), 1);
+        EXPECT_EQ(saved.Days[r.playDay].GamesLeft, r.gamesLeft);
+        EXPECT_EQ(saved.Days[r.playDay].DayPlayed, 1);
+        EXPECT_EQ(saved.TotalGames, r.totalGames);
+        EXPECT_EQ(saved.DaysPlayed, r.daysPlayed);
+        EXPECT_EQ(saved.DaysLeft, r.daysLeft);
+        EXPECT_EQ(saved.Money, r.money);
+        EXPECT_EQ(saved.LastPlayDate, "05/10/94");
+        EXPECT_EQ(Encoded(saved), Encoded(Game.Record));
+    }
+    PlayerRecord saved = RecordAt(ReadFile(PlayerPath()), 1);
+    EXPECT_EQ(saved.Days[11].DayPlayed, 0);
+    EXPECT_EQ(saved.Days[11].GamesLeft, 4);
+
+    // The next visit (same day, another node or later) sees the same counters.
+    ClosePlayerFile();
+    OpenPlayerFileAt(PlayerPath());
+    Visit("JOHN SMITH", "JOHN");
+    EXPECT_EQ(Game.RecordNumber, 1);
+    EXPECT_EQ(Game.PlayedDaysCount, 4);
+    EXPECT_EQ(Game.Record.Money, 120);
+}
+
+TEST_F(PlayerFileTest, UpdatingEveryRecordCrossesBlocksAndRewritesOnlyChangedOnes) {
+    const int players = 5000;  // more than one read block
+    std::string file = Encoded(PlayerFileHeader());
+    for (int i = 1; i <= players; ++i) {
+        std::string rec = Encoded(Player("P" + std::to_string(i), "X", i % 3 == 0 ? 0 : 50));
+        rec[10] = '\x55';  // a byte past the key's length: kept as it is unless rewritten
+        file += rec;
+    }
+    file += "tail";
+    WriteFile(PlayerPath(), file);
+    OpenPlayerFileAt(PlayerPath());
+    int seen = 0;
+    UpdateEveryPlayerRecord([&](PlayerRecord& r) {
+        ++seen;
+        if (r.Money > 0) return false;
+        r.Money = 100;
+        return true;
+    });
+    EXPECT_EQ(seen, players);
+    std::string after = ReadFile(PlayerPath());
+    ASSERT_EQ(after.size(), file.size());
+    for (int i = 1; i <= players; ++i) {
+        std::string rec = after.substr(static_cast<size_t>(i) * 106, 106);
+        PlayerRecord r = RecordAt(after, i);
+        ASSERT_EQ(r.FirstNameKey, "P" + std::to_string(i));
+        if (i % 3 == 0) {
+            ASSERT_EQ(r.Money, 100) << i;
+        } else {
+            ASSERT_EQ(rec, file.substr(static_cast<size_t>(i) * 106, 106)) << i;
+        }
+    }
+    EXPECT_EQ(after.substr(after.size() - 4), "tail");
+}
+
+TEST_F(PlayerFileTest, AFileThatCannotBeOpenedIsARunTimeError) {
+    std::filesystem::create_directory(PlayerPath());
+    try {
+        OpenPlayerFileAt(PlayerPath());
+        FAIL() << "opened a directory";
+    } catch (const ProgramEnd& end) {
+        EXPECT_TRUE(end.fault);
+        EXPECT_EQ(end.code, 5);
+    }
+}
+
+// A full disk (a file-size limit in a child process): the append fails with
+// the write error and leaves no half record behind.
+TEST_F(PlayerFileTest, AFullDiskEndsWithTheWriteErrorAndNoHalfRecord) {
+    OpenPlayerFileAt(PlayerPath());
+    Visit("John Smith", "John");
+    ClosePlayerFile();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {};
+        lim.rlim_cur = lim.rlim_max = 2 * 106 + 40;  // room for 40 bytes of a third record
+        setrlimit(RLIMIT_FSIZE, &lim);
+        int code = 0;
+        try {
+            OpenPlayerFileAt(PlayerPath());
+            Visit("Mary Jones", "Mary");
+        } catch (const ProgramEnd& end) {
+            code = end.fault ? end.code : 200 + end.code;
+        }
+        _exit(code > 255 ? 255 : code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    std::string file = ReadFile(PlayerPath());
+    EXPECT_EQ(file.size(), 2u * 106);
+    EXPECT_EQ(RecordAt(file, 1).FirstNameKey, "JOHN");
+}
