@@ -1,0 +1,103 @@
+#include "keno/pick.h"
+
+#include "door/console.h"
+#include "game/screen.h"
+#include "game/screens.h"
+#include "game/state.h"
+#include "keno/board.h"
+#include "keno/play.h"
+#include "keno/random.h"
+
+namespace {
+
+constexpr int kSpotsToPick = 8;
+// A computer pick sets the count past eight, which ends the loop.
+constexpr int kComputerPicked = 9;
+
+int UpperKey(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+bool IsMarkKey(int key) { return key == 13 || key == ' ' || key == '0' || key == '5'; }
+
+void ClearPickedSpots() {
+    for (bool& picked : Game.PickedSpots) picked = false;
+}
+
+}  // namespace
+
+int NextSpotCursor(int cursor, int key) {
+    switch (key) {
+    case '8': return cursor <= 8 ? cursor + 72 : cursor - 8;
+    case '2': return cursor >= 73 ? cursor - 72 : cursor + 8;
+    case '4': return cursor == 1 ? 80 : cursor - 1;
+    case '6': return cursor == 80 ? 1 : cursor + 1;
+    default: return cursor;
+    }
+}
+
+void ComputerPick() {
+    ClearPickedSpots();
+    for (int count = 0; count < kSpotsToPick;) {
+        int n = RandomDraw(80) + 1;
+        if (Game.PickedSpots[n]) continue;
+        Game.PickedSpots[n] = true;
+        ++count;
+    }
+}
+
+void PickSpots() {
+    ShowAt(49, 9, 15, 1, "Please choose your spots");
+    ShowAt(49, 11, 15, 1, "using the 2,4,6,8 keys");
+    int count = 0;
+    int cursor = 1;
+    ShowSpot(cursor, 15, 7);
+    ClearPickedSpots();
+    int lastKey = 0;
+    while (count < kSpotsToPick && !Game.Done) {
+        BonusEvent();
+        int previous = cursor;
+        FlushKeys();
+        lastKey = UpperKey(DoorReadKey());
+        switch (lastKey) {
+        case '8':
+        case '2':
+        case '4':
+        case '6':
+            cursor = NextSpotCursor(cursor, lastKey);
+            MoveSpotCursor(previous, cursor);
+            break;
+        case 'C':
+            ClearSpotMarks();
+            ComputerPick();
+            ShowPickedSpots();
+            count = kComputerPicked;
+            break;
+        case 'H':
+            ViewHighScores();
+            RedrawBoard();
+            ShowSpot(cursor, 15, 7);
+            break;
+        case 'I':
+            ViewInstructions();
+            RedrawBoard();
+            ShowSpot(cursor, 15, 7);
+            break;
+        case 'R':
+            RedrawBoard();
+            ShowSpot(cursor, 15, 7);
+            break;
+        case 'Q': Game.Done = true; break;
+        default:
+            // A picked spot cannot be taken back; marking it again does nothing.
+            if (IsMarkKey(lastKey) && !Game.PickedSpots[cursor]) {
+                Game.PickedSpots[cursor] = true;
+                ++count;
+                ShowSpot(cursor, 15, 11);
+            }
+            break;
+        }
+    }
+    // After a computer pick the cursor's cell looks unpicked even when picked.
+    if (lastKey == 'C') ShowSpot(cursor, 9, 0);
+    else ShowSpot(cursor, 15, 0);
+    ClearMessageArea();
+}

@@ -1,0 +1,139 @@
+#include "keno/play.h"
+
+#include "door/caller.h"
+#include "door/console.h"
+#include "game/log.h"
+#include "game/screen.h"
+#include "game/state.h"
+#include "game/text.h"
+#include "keno/board.h"
+#include "keno/pick.h"
+#include "keno/random.h"
+#include "players/allowance.h"
+#include "scores/bulletin.h"
+#include "scores/hiscore.h"
+
+namespace {
+
+constexpr int kNumbersDrawn = 20;
+constexpr int kJackpotMatches = 8;
+constexpr int32_t kJackpotGrowth = 5;
+
+struct PayoutLine {
+    const char* message;
+    int32_t winnings;  // 0: the game is lost
+};
+
+const PayoutLine kPayouts[9] = {
+    {"You didn't match any!", 0},         {"You matched one number", 0},
+    {"You matched two numbers", 10},      {"You matched three numbers", 100},
+    {"You matched four numbers", 500},    {"You matched five numbers", 1000},
+    {"You matched six numbers", 5000},    {"You matched seven numbers", 10000},
+    {"You matched all eight!", 0},
+};
+
+int GamesLeftToday() {
+    if (Game.PlayDay < 1 || Game.PlayDay > 31) return 0;
+    return Game.Record.Days[Game.PlayDay].GamesLeft;
+}
+
+// Money only moves in steps of five from a multiple of five, so it meets 0
+// exactly; a damaged record could still start it elsewhere, and a caller must
+// never play on below nothing.
+bool OutOfMoney() { return Game.CurrentMoney <= 0; }
+
+}  // namespace
+
+std::string MatchMessage(int matches) { return kPayouts[matches].message; }
+int32_t MatchWinnings(int matches) { return kPayouts[matches].winnings; }
+
+void DrawNumbers() {
+    for (bool& drawn : Game.DrawnNumbers) drawn = false;
+    for (int count = 0; count < kNumbersDrawn;) {
+        int n = RandomDraw(80) + 1;
+        if (Game.DrawnNumbers[n]) continue;
+        Game.DrawnNumbers[n] = true;
+        ++count;
+    }
+}
+
+int CountMatches() {
+    int matches = 0;
+    for (int n = 1; n <= 80; ++n)
+        if (Game.PickedSpots[n] && Game.DrawnNumbers[n]) ++matches;
+    return matches;
+}
+
+void SettleGame() {
+    ShowMoney();
+    int matches = CountMatches();
+    ShowAt(49, 9, 15, 1, MatchMessage(matches));
+    int32_t payout = matches == kJackpotMatches ? Game.CurrentJackpot : MatchWinnings(matches);
+    if (matches != kJackpotMatches) Game.CurrentJackpot += kJackpotGrowth;
+    if (matches >= 2) {
+        ShowAt(49, 11, 14, 1, "You won $" + WithCommas(payout));
+        WriteLog(true, CallerInfo.FirstName + " won $" + WithCommas(payout));
+        Game.CurrentMoney += payout;
+        if (matches == kJackpotMatches) NoteJackpotPaid();
+    } else {
+        ShowAt(49, 11, 14, 1, "You lost $" + NumberText(kCostPerGame));
+        WriteLog(true, CallerInfo.FirstName + " lost $" + NumberText(kCostPerGame));
+        Game.CurrentMoney -= kCostPerGame;
+    }
+    ShowAt(49, 13, 15, 1, "Press a key to continue");
+    FlushKeys();
+    DoorReadKey();
+}
+
+void BonusEvent() {
+    if (RandomDraw(3) != 1) return;
+    std::string first, second;
+    int32_t amount;
+    // Each draw is taken only when its money condition holds.
+    if (Game.CurrentMoney < 100 && RandomDraw(4) == 1) {
+        static const int32_t kFound[4] = {20, 50, 100, 500};
+        amount = kFound[RandomDraw(4)];
+        first = "This is your lucky day!";
+        second = "You found $" + NumberText(amount) + "!!";
+    } else if (Game.CurrentMoney > 5000 && RandomDraw(7) == 1) {
+        amount = -1000;
+        first = "Bummer dude!  Someone";
+        second = "stole $1000 from you!";
+    } else if (Game.CurrentMoney < 1000 && RandomDraw(8) == 1) {
+        amount = 500;
+        first = "You pickpocketed";
+        second = "someone and got $500!!";
+    } else {
+        return;
+    }
+    ShowEventMessage(first, second);
+    Game.CurrentMoney += amount;
+    ShowMoney();
+}
+
+void PlayGames() {
+    do {
+        ShowMoney();
+        if (Game.GameNumber > 1) ClearSpotMarks();
+        ShowGameNumber();
+        ShowCostPerGame();
+        ShowPlayDay();
+        if (!Game.Done) {
+            PickSpots();
+            if (!Game.Done) {
+                DrawNumbers();
+                ShowDrawResult();
+                SettleGame();
+            }
+        }
+        // A game abandoned with Q counts as played.
+        ++Game.GameNumber;
+        if (OutOfMoney()) {
+            UpdateScores("");
+            ShowOutOfMoney();
+        }
+        if (!Game.Done) ClearMessageArea();
+    } while (GamesLeftToday() >= Game.GameNumber && !Game.Done && !OutOfMoney());
+    ShowMoney();
+    ClearSpotMarks();
+}

@@ -1,0 +1,58 @@
+#include "keno/random.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "door/init.h"
+#include "platform/fatal.h"
+
+namespace {
+
+struct RandomStateHolder {
+    uint32_t state = 0;
+    bool seeded = false;
+};
+
+RandomStateHolder R;
+
+// A fixed start would let a caller replay the same keys and win the same
+// draws, so the state comes from the host unless a seed is asked for.
+uint32_t HostRandom() {
+    uint32_t value = 0;
+    ssize_t got;
+    do got = getrandom(&value, sizeof value, 0);
+    while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof value)) RunTimeErrorFromErrno(errno, 100);
+    return value;
+}
+
+uint32_t StartingState() {
+    const char* seed = DoorOption("seed");
+    if (seed == nullptr) return HostRandom();
+    std::string text(seed);
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || errno != 0 || *end != '\0' || value > UINT32_MAX) RunTimeError(106);
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+uint16_t RandomDraw(uint16_t k) {
+    if (!R.seeded) SetRandomState(StartingState());
+    R.state = R.state * 134775813u + 1u;
+    if (k == 0) return 0;
+    return static_cast<uint16_t>((R.state >> 16) % k);
+}
+
+uint32_t RandomState() { return R.state; }
+
+void SetRandomState(uint32_t state) {
+    R.state = state;
+    R.seeded = true;
+}
