@@ -205,9 +205,55 @@ void Screen::FeedTerm(std::string_view bytes) {
     vterm_screen_flush_damage(screen_);
 }
 
+void Screen::SnapshotAltScreen() {
+    lastAlt_.clear();
+    lastAltCells_.clear();
+    for (int r = 1; r <= rows_; ++r) {
+        lastAlt_.push_back(Row(r));
+        for (int c = 1; c <= cols_; ++c) lastAltCells_.push_back(CellAt(c, r));
+    }
+}
+
+Cell Screen::LastAltCellAt(int col, int row) const {
+    if (col < 1 || col > cols_ || row < 1 || row > rows_ || lastAltCells_.empty()) return Cell{' ', 7, 0, false};
+    return lastAltCells_[static_cast<size_t>((row - 1) * cols_ + (col - 1))];
+}
+
+std::string Screen::LastAltRow(int row) const {
+    if (row < 1 || row > static_cast<int>(lastAlt_.size())) return std::string(static_cast<size_t>(cols_), ' ');
+    return lastAlt_[static_cast<size_t>(row - 1)];
+}
+
+bool Screen::LastAltContains(std::string_view text) const {
+    for (const std::string& row : lastAlt_)
+        if (row.find(text) != std::string::npos) return true;
+    return false;
+}
+
 void Screen::Feed(const char* data, size_t length) {
     if (mode_ == ScreenMode::kUtf8Terminal) {
-        FeedTerm(std::string_view(data, length));
+        // The alternate screen is photographed just before it is left.
+        static const std::string_view kLeave[] = {"\x1b[?1049l", "\x1b[?1047l", "\x1b[?47l"};
+        std::string text = carry_ + std::string(data, length);
+        carry_.clear();
+        size_t done = 0;
+        for (size_t esc = text.find('\x1b'); esc != std::string::npos; esc = text.find('\x1b', esc + 1)) {
+            std::string_view rest(text.data() + esc, text.size() - esc);
+            for (std::string_view leave : kLeave) {
+                if (rest.size() < leave.size() && leave.substr(0, rest.size()) == rest) {
+                    FeedTerm(std::string_view(text.data() + done, esc - done));
+                    carry_ = std::string(rest);
+                    return;
+                }
+                if (rest.substr(0, leave.size()) == leave) {
+                    FeedTerm(std::string_view(text.data() + done, esc - done));
+                    done = esc;
+                    if (altScreen_) SnapshotAltScreen();
+                    break;
+                }
+            }
+        }
+        FeedTerm(std::string_view(text.data() + done, text.size() - done));
         return;
     }
     for (size_t i = 0; i < length; ++i) FeedBbsByte(static_cast<uint8_t>(data[i]));
@@ -360,6 +406,16 @@ std::string Screen::Dump() const {
         std::string row = Row(r);
         for (unsigned char c : row) out += c < 32 ? Utf8Of(Cp437ToUnicode(c)) : Cp437ToUtf8(c);
         out += "|\n";
+    }
+    if (!altScreen_ && !lastAlt_.empty()) {
+        out += "alternate screen when it was left:\n";
+        for (int r = 1; r <= rows_; ++r) {
+            char label[16];
+            std::snprintf(label, sizeof label, "%2d|", r);
+            out += label;
+            for (unsigned char c : LastAltRow(r)) out += c < 32 ? Utf8Of(Cp437ToUnicode(c)) : Cp437ToUtf8(c);
+            out += "|\n";
+        }
     }
     return out;
 }
@@ -547,7 +603,7 @@ bool Program::WaitUntil(const std::function<bool()>& done, double seconds) {
 
 ::testing::AssertionResult Program::WaitSysop(std::string_view text, double seconds) {
     std::string wanted(text);
-    if (WaitUntil([&] { return sysop.Contains(wanted); }, seconds)) return ::testing::AssertionSuccess();
+    if (WaitUntil([&] { return sysop.Seen(wanted); }, seconds)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "\"" << Readable(wanted) << "\" did not appear on the sysop's screen within "
                                          << seconds << " s:\n"
                                          << sysop.Dump();

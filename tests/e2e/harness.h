@@ -97,6 +97,15 @@ struct Screen {
     // Position (col, row) of the first occurrence of a CP437 text on one row.
     std::optional<std::pair<int, int>> Find(std::string_view text) const;
     bool Contains(std::string_view text) const { return Find(text).has_value(); }
+
+    // The alternate screen as it was when the program last left it (ncurses
+    // leaves it at its end, so the last words of a program that has ended
+    // are found here). Empty rows until it was left once.
+    std::string LastAltRow(int row) const;
+    Cell LastAltCellAt(int col, int row) const;
+    bool LastAltContains(std::string_view text) const;
+    // On the screen now, or on the alternate screen the program just left.
+    bool Seen(std::string_view text) const { return Contains(text) || LastAltContains(text); }
     // Whole screen as readable UTF-8 with row numbers and the cursor, for
     // failure messages.
     std::string Dump() const;
@@ -137,6 +146,12 @@ private:
     VTermScreen* screen_;
     VTermState* state_;
     bool sendingKey_ = false;
+    void SnapshotAltScreen();
+    // Bytes held back because they may begin a sequence that leaves the
+    // alternate screen.
+    std::string carry_;
+    std::vector<std::string> lastAlt_;
+    std::vector<Cell> lastAltCells_;
     // ANSI-BBS shim state: the escape sequence being collected.
     std::string seq_;
     VTermPos saved_{0, 0};
@@ -187,8 +202,9 @@ struct Program {
     void Pump(int ms);
     // Pumps until `done` is true or `seconds` pass; the result says which.
     bool WaitUntil(const std::function<bool()>& done, double seconds);
-    // Waits for a CP437 text to appear on the screen (or in the raw bytes the
-    // caller received); a failure carries the screen dump.
+    // Waits for a CP437 text to appear on the screen (Screen::Seen for the
+    // sysop's, so a message shown just before the end counts), or in the raw
+    // bytes the caller received; a failure carries the screen dump.
     ::testing::AssertionResult WaitSysop(std::string_view text, double seconds = 10);
     ::testing::AssertionResult WaitCaller(std::string_view text, double seconds = 10);
     ::testing::AssertionResult WaitCallerRaw(std::string_view bytes, double seconds = 10);

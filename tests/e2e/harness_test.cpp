@@ -86,6 +86,17 @@ TEST(HarnessScreen, SysopTerminalReadsUtf8AndTracksModes) {
     EXPECT_TRUE(s.CursorVisible());
     EXPECT_EQ(s.Bells(), 2);
     EXPECT_EQ(s.Text(1, 1, 3), "\xFE \xC9");
+
+    // Last words on the alternate screen are kept when it is left, even
+    // with the leaving sequence split over two reads.
+    s.Feed("\x1b[?1049h\x1b[5;1HGoodbye");
+    s.Feed("\x1b[?10");
+    s.Feed("49l");
+    EXPECT_FALSE(s.AltScreen());
+    EXPECT_FALSE(s.Contains("Goodbye"));
+    EXPECT_TRUE(s.LastAltContains("Goodbye"));
+    EXPECT_EQ(s.LastAltRow(5).substr(0, 7), "Goodbye");
+    EXPECT_TRUE(s.Seen("Goodbye"));
 }
 
 RunOptions Shell(const std::string& script) {
