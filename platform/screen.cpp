@@ -39,6 +39,14 @@ void LineFeed() {
     }
 }
 
+// A rectangle reaching past the screen is cut to it: the snapshot buffer
+// holds the screen and no more.
+bool ClipToScreen(int& left, int& top, int& right, int& bottom) {
+    left = std::max(left, 1), top = std::max(top, 1);
+    right = std::min(right, kScreenCols), bottom = std::min(bottom, kScreenRows);
+    return left <= right && top <= bottom;
+}
+
 }  // namespace
 
 void ScreenReset() {
@@ -130,6 +138,7 @@ void ScreenSetCell(int col, int row, ScreenCell cell) {
 }
 
 void ScreenSave(int left, int top, int right, int bottom, uint8_t* buffer) {
+    if (!ClipToScreen(left, top, right, bottom)) return;
     for (int r = top; r <= bottom; ++r)
         for (int c = left; c <= right; ++c) {
             uint8_t* p = buffer + 160 * (r - 1) + 2 * (c - 1);
@@ -139,6 +148,7 @@ void ScreenSave(int left, int top, int right, int bottom, uint8_t* buffer) {
 }
 
 void ScreenRestore(int left, int top, int right, int bottom, const uint8_t* buffer) {
+    if (!ClipToScreen(left, top, right, bottom)) return;
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) {
             const uint8_t* p = buffer + 160 * (r - 1) + 2 * (c - 1);
