@@ -1,0 +1,106 @@
+// Door kit figures: the processor time of a door left waiting for a key, and
+// the write calls one 2,000-byte text takes on the caller's serial line and
+// on the sysop's terminal. The programs run in pseudo-terminals; the writes
+// are counted by a preloaded library (write_counter.cpp), not by strace.
+//
+//   door_bench [idle|write] [idle seconds]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+double IdleCpuSeconds(double seconds) {
+    e2e::GameDir dir;
+    dir.WriteConfig(e2e::DefaultConfig(dir));
+    e2e::RunOptions o;
+    o.args = {"ZAVKENO.CFG", "/L"};
+    o.cwd = dir.path;
+    e2e::Program p(e2e::ZavkenoPath(), o);
+    if (!p.WaitSysop("Please enter your name: ")) return -1;
+    p.TypeSysop("Bench Caller\r");
+    if (!p.WaitSysop("Press a key to continue")) return -1;
+    p.WaitQuiet(500);
+    double before = p.CpuSeconds();
+    p.WaitUntil([] { return false; }, seconds);
+    double after = p.CpuSeconds();
+    p.Signal(SIGTERM);
+    p.WaitExit(5);
+    return before < 0 || after < 0 ? -1 : after - before;
+}
+
+struct WriteCounts {
+    bool ok = false;
+    long serialCalls = 0, serialBytes = 0;
+    long terminalCalls = 0, terminalBytes = 0;
+    size_t callerReceived = 0;
+};
+
+// Runs the driver for a remote caller on a pseudo-terminal line.
+WriteCounts CountWrites(size_t textBytes) {
+    WriteCounts w;
+    e2e::GameDir dir;
+    dir.WriteConfig(e2e::DefaultConfig(dir));
+    e2e::DoorSys caller;
+    caller.port = "COM1:";
+    caller.baud = "38400";
+    dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(caller));
+    e2e::RunOptions o;
+    o.args = {"ZAVKENO.CFG", "--bytes=" + std::to_string(textBytes)};
+    o.cwd = dir.path;
+    o.callerLine = true;
+    o.env = {{"LD_PRELOAD", ZAV_WRITE_COUNTER}, {"ZAV_COUNT_OUT", dir.File("counts")}};
+    e2e::Program p(ZAV_WRITE_DRIVER, o);
+    e2e::ExitResult r = p.WaitExit(30);
+    std::ifstream in(dir.File("counts"));
+    if (r.exited && r.code == 0 && (in >> w.serialCalls >> w.serialBytes >> w.terminalCalls >> w.terminalBytes))
+        w.ok = true;
+    else
+        std::fprintf(stderr, "door_bench: the write driver failed (exit %d):\n%s\n", r.code, p.sysop.Dump().c_str());
+    w.callerReceived = p.callerRaw.size();
+    return w;
+}
+
+void PrintIdle(double seconds) {
+    double cpu = IdleCpuSeconds(seconds);
+    if (cpu < 0) {
+        std::printf("door: CPU seconds while waiting for a key: FAILED (the door did not reach its key wait)\n");
+        return;
+    }
+    std::printf("door: CPU seconds used while waiting %.0f s for a key: %.3f (target under 0.05)\n", seconds, cpu);
+}
+
+void PrintWrites() {
+    WriteCounts without = CountWrites(0);
+    WriteCounts with = CountWrites(2000);
+    if (!without.ok || !with.ok) {
+        std::printf("door: write calls for a 2,000-byte text: FAILED (see above)\n");
+        return;
+    }
+    std::printf("door: write calls for a 2,000-byte text to a remote caller: %ld (target a handful; "
+                "whole run: %ld calls, %ld bytes; without the text: %ld calls)\n",
+                with.serialCalls - without.serialCalls, with.serialCalls, with.serialBytes, without.serialCalls);
+    // Every byte the caller received went through a counted call, or the
+    // figure above would be too low.
+    if (static_cast<size_t>(with.serialBytes) != with.callerReceived)
+        std::printf("door:   warning: the caller received %zu bytes but %ld were counted\n", with.callerReceived,
+                    with.serialBytes);
+    std::printf("door: write calls for the same text on the sysop's terminal: %ld, %ld bytes "
+                "(whole run: %ld calls; without the text: %ld calls)\n",
+                with.terminalCalls - without.terminalCalls, with.terminalBytes - without.terminalBytes,
+                with.terminalCalls, without.terminalCalls);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string which = argc > 1 ? argv[1] : "all";
+    double seconds = argc > 2 ? std::atof(argv[2]) : 30;
+    if (which == "all" || which == "write") PrintWrites();
+    if (which == "all" || which == "idle") PrintIdle(seconds);
+    return 0;
+}

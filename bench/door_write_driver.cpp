@@ -1,0 +1,38 @@
+// A door that starts up, writes one text of --bytes=N bytes (2000 unless
+// given) through the console and ends: the write-call benchmark runs it.
+#include <cstdlib>
+#include <string>
+
+#include "door/console.h"
+#include "door/init.h"
+#include "door/termination.h"
+#include "platform/fatal.h"
+
+namespace {
+
+// Lines of 78 characters and CR LF, cut to `length` bytes.
+std::string SampleText(size_t length) {
+    const std::string words = "Twenty numbers are drawn from the board of eighty; eight spots pick the win. ";
+    std::string text;
+    while (text.size() < length) {
+        std::string line;
+        while (line.size() < 78) line += words;
+        text += line.substr(0, 78) + "\r\n";
+    }
+    return text.substr(0, length);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        InstallSignalHandlers();
+        DoorInit(argc, argv);
+        ErrorReportInstall();
+        const char* bytes = DoorOption("bytes");
+        DoorWrite(SampleText(bytes ? std::strtoul(bytes, nullptr, 10) : 2000));
+        EndProgram(0);
+    } catch (const ProgramEnd& end) {
+        return RunTerminationChain(end);
+    }
+}
