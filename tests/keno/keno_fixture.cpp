@@ -12,6 +12,7 @@
 #include "game/screen.h"
 #include "game/state.h"
 #include "keno/random.h"
+#include "platform/clock.h"
 #include "scores/hiscore.h"
 
 namespace keno_test {
@@ -22,6 +23,8 @@ struct PacedState {
     std::string pending;  // typed, not yet in the receive buffer
     std::string sent;
     int readyFd[2] = {-1, -1};
+    bool hungUp = false;
+    uint8_t atHangUp[kSnapshotBytes] = {};
 };
 
 PacedState P;
@@ -33,13 +36,22 @@ void PacedPump() {
     P.pending.clear();
 }
 
-bool PacedCarrier() { return !P.script.empty() || !P.pending.empty() || LinkCharReady(); }
+bool PacedCarrier() {
+    bool on = !P.script.empty() || !P.pending.empty() || LinkCharReady();
+    // The hang-up message scrolls the window; keep the screen as it was.
+    if (!on && !P.hungUp) {
+        P.hungUp = true;
+        ScreenSave(1, 1, kScreenCols, kScreenRows, P.atHangUp);
+    }
+    return on;
+}
 
 // The game asks what to poll only when it is about to block: the caller
 // types the next key then, and the descriptor is always readable, so the
 // poll returns at once.
+// One key per wait: the game may ask more than once before it blocks.
 void TypeNextKey() {
-    if (P.script.empty()) return;
+    if (P.script.empty() || !P.pending.empty() || LinkCharReady()) return;
     P.pending += P.script[0];
     P.script.erase(0, 1);
 }
@@ -93,10 +105,20 @@ void PacedCallerStop() {
 
 int64_t FakeNowMs() { return gNow; }
 
+ScreenCell CellAtHangUp(int col, int row) {
+    const uint8_t* at = P.atHangUp + 160 * (row - 1) + 2 * (col - 1);
+    return {at[0], at[1]};
+}
+
 void KenoTest::SetUp() {
     char tmpl[] = "/tmp/zav-keno-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
+    ResetGame();
+}
+
+void KenoTest::ResetGame() {
+    PacedCallerStop();
     GameStateReset();
     CallerInfoReset();
     ConsoleReset();
@@ -105,6 +127,10 @@ void KenoTest::SetUp() {
     JackpotReset();
     SetGameWaitOps(&kFakeWaits);
     SetRandomState(0);
+    // The call starts now, with time to spare.
+    LocalDateTime now = NowLocal();
+    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
+    CallerInfo.TimeLimit = 999;
     CallerInfo.UserName = "Jo Player";
     CallerInfo.FirstName = "Jo";
     Game.LogFileName = dir + "/ZAVKENO.1";

@@ -18,6 +18,8 @@ void PacedCallerTypeAhead(const std::string& keys);
 // Bytes sent to the caller since the start or the last take.
 std::string PacedCallerTakeSent();
 void PacedCallerStop();
+// A cell of the local screen as it was when the caller hung up.
+ScreenCell CellAtHangUp(int col, int row);
 
 // Game time in milliseconds: only waits move it.
 int64_t FakeNowMs();
@@ -26,6 +28,8 @@ class KenoTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // A fresh game on a fresh screen, for each case of a table.
+    void ResetGame();
 
     static ScreenCell At(int col, int row) { return ScreenCellAt(col, row); }
     static int Fg(int col, int row) { return ScreenCellAt(col, row).attr & 0x0F; }
