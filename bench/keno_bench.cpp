@@ -1,0 +1,107 @@
+// Bytes the Keno board and one whole game send to a remote caller. The
+// caller waits for them at the line's speed: at 2400 bit/s every 240 bytes
+// cost a second.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "door/caller.h"
+#include "door/console.h"
+#include "door/link.h"
+#include "game/screen.h"
+#include "game/state.h"
+#include "keno/board.h"
+#include "keno/play.h"
+#include "keno/random.h"
+#include "platform/clock.h"
+#include "platform/fatal.h"
+#include "platform/screen.h"
+
+namespace {
+
+// A caller on a counting line who types each scripted key when the game
+// waits for one.
+struct CountingCaller {
+    std::string sent;
+    std::string keys;
+    int readyFd[2] = {-1, -1};
+};
+
+CountingCaller C;
+
+void Send(const uint8_t* data, size_t length) { C.sent.append(reinterpret_cast<const char*>(data), length); }
+void Pump() {}
+bool Carrier() { return true; }
+int PollFd() {
+    if (!C.keys.empty() && !LinkCharReady()) {
+        LinkStore(static_cast<uint8_t>(C.keys[0]));
+        C.keys.erase(0, 1);
+    }
+    return C.readyFd[0];
+}
+void Close() {}
+const LinkOps kOps{Send, Pump, Carrier, PollFd, Close};
+
+int64_t gNow = 0;
+int64_t Now() { return gNow; }
+void Advance(int ms) { gNow += ms; }
+const GameWaitOps kWaits{Now, Advance, Advance};
+
+void StartCaller(const std::string& keys) {
+    C.sent.clear();
+    C.keys = keys;
+    CallerInfo.BaudRate = 2400;
+    LinkAttach(&kOps);
+}
+
+double SecondsAt2400(size_t bytes) { return static_cast<double>(bytes) / 240.0; }
+
+}  // namespace
+
+int main() {
+    if (pipe(C.readyFd) != 0 || write(C.readyFd[1], "x", 1) != 1) return 1;
+    ScreenReset();
+    ScreenSetWindow(1, 1, 80, 23);
+    LocalDateTime now = NowLocal();
+    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
+    CallerInfo.TimeLimit = 999;
+    CallerInfo.FirstName = "Bench";
+    SetGameWaitOps(&kWaits);
+
+    StartCaller("");
+    DrawBoard();
+    size_t board = C.sent.size();
+    size_t picture = 0;
+    for (const std::string& line : BoardLines()) picture += line.size();
+    size_t lines = BoardLines().size();
+    const size_t reference = 5300;  // row by row, colour only when it changes
+    std::printf("DrawBoard to a remote caller: %zu bytes (%.1f s at 2400 bit/s)\n", board, SecondsAt2400(board));
+    std::printf("  picture lines: %zu lines, %zu bytes (reference %zu, target at most %zu: %s)\n", lines, picture,
+                reference, reference * 11 / 10, picture <= reference * 11 / 10 ? "met" : "MISSED");
+    std::printf("  added by DoorWriteLn, the clear and the colours around: %zu bytes\n", board - picture);
+
+    // One game from the first header field to the "Press a key to continue"
+    // prompt: a computer pick, the draw and the settlement.
+    Game.GameNumber = 1;
+    Game.PlayDay = 10;
+    Game.CurrentMoney = 100;
+    Game.CurrentJackpot = 1000;
+    Game.Record.Days[10].GamesLeft = 1;
+    SetRandomState(0);
+    StartCaller("C ");
+    try {
+        PlayGames();
+    } catch (const ProgramEnd&) {
+        std::printf("the game ended the program\n");
+        return 1;
+    }
+    const std::string prompt = "Press a key to continue";
+    size_t end = C.sent.find(prompt);
+    if (end == std::string::npos) return 1;
+    size_t game = end + prompt.size();
+    std::printf("One game (computer pick, draw, settlement) up to the key prompt: %zu bytes (%.1f s at 2400 bit/s)\n",
+                game, SecondsAt2400(game));
+    std::printf("  whole run of one game, marks cleared afterwards: %zu bytes\n", C.sent.size());
+    return 0;
+}
