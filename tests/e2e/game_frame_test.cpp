@@ -157,8 +157,8 @@ TEST(GameFrame, InstructionsNonstopAndAnOddFile) {
     dir.Write("zavkeno.hlp", text);
 
     Program p(e2e::ZavkenoPath(), LocalRun(dir));
-    LogOn(p);
-    p.TypeSysop(" ");
+    ASSERT_TRUE(Shows(p, "Please enter your name:"));
+    p.TypeSysop("Jo Caller\r ");  // the title screen takes the key typed ahead
     ASSERT_TRUE(Shows(p, "Please Choose P, H, I, or Q"));
     std::string status24 = p.sysop.Row(24);
     p.TypeSysop("I");
@@ -248,6 +248,17 @@ TEST(GameFrame, BadConfigurationLineShowsItsBoxAndEndsWith2) {
     EXPECT_TRUE(p.WaitSysop("Returning you to Test BBS"));
     EXPECT_TRUE(p.ExitsWith(2));
     EXPECT_FALSE(dir.Exists("ZAVKENO.1"));
+}
+
+TEST(GameFrame, ALogThatCannotBeWrittenEndsWithTheErrorReport) {
+    GameDir dir;
+    dir.WriteConfig(e2e::DefaultConfig(dir));
+    dir.MakeDir("ZAVKENO.1");
+    Program p(e2e::ZavkenoPath(), LocalRun(dir));
+    LogOn(p);
+    p.TypeSysop(" ");  // the first log line follows the title screen
+    EXPECT_TRUE(p.WaitSysop("Program terminated with error number   5."));
+    EXPECT_TRUE(p.ExitsWith(5));
 }
 
 // A remote caller on a DOOR.SYS drop file, through the caller line.
