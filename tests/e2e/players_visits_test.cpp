@@ -89,4 +89,15 @@ TEST(PlayersVisits, NodesPlayingAtOnceKeepTheirOwnRecords) {
     EXPECT_EQ(keys, (std::set<std::string>{"ALICE ABLE", "BOB BAKER", "CAROL COOK", "DAVE DODD", "KNOWN CALLER"}));
 }
 
+TEST(PlayersVisits, APlayerFileThatCannotBeOpenedEndsWithTheErrorReport) {
+    GameDir dir;
+    dir.MakeDir("KENOUSER.DAT");
+    Program p(e2e::ZavkenoPath(), players_e2e::LocalRun(dir, "2026-05-03 10:00:00"));
+    ASSERT_TRUE(Shows(p, "Please enter your name:"));
+    p.TypeSysop("John Smith\r");
+    ASSERT_TRUE(p.ExitsWith(5));
+    EXPECT_NE(p.sysopRaw.find("Program terminated with error number   5."), std::string::npos) << p.sysop.Dump();
+    EXPECT_TRUE(p.NoProcessLeft());
+}
+
 }  // namespace

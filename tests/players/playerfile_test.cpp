@@ -59,6 +59,7 @@ TEST_F(PlayerFileTest, CallersAreKeyedByCutUpperCasedFirstAndSecondWords) {
         {"Mary Ann Jones", "Mary", 4, "MARY", "ANN"},
         {"Mary Ann Smith", "Mary", 4, "MARY", "ANN"},
         {"Mary Jones", "Mary", 5, "MARY", "JONES"},
+        {"  mary   jones  ", "mary", 5, "MARY", "JONES"},
         {"J\xE9r\xF4me M\x7F\x01ller", "J\xE9r\xF4me", 6, "J\xE9R\xF4ME", "M\x7F\x01LLER"},
         {longName.c_str(), longName.c_str(), 7, "QQQQQQQQQQ", ""},
         {"", "", 8, "", ""},
@@ -157,6 +158,25 @@ TEST_F(PlayerFileTest, SavingARunFollowsTheCountingRules) {
     EXPECT_EQ(Game.RecordNumber, 1);
     EXPECT_EQ(Game.PlayedDaysCount, 4);
     EXPECT_EQ(Game.Record.Money, 120);
+}
+
+TEST_F(PlayerFileTest, DebugRecordsShowTheNewRecordAndTheResultsAboutToBeSaved) {
+    Game.DebugEnabled = true;
+    OpenPlayerFileAt(PlayerPath());
+    Visit("John Smith", "John");
+    Game.GameNumber = 4;
+    Game.CurrentMoney = 135;
+    SavePlayerResults();
+    std::string log = ReadFile(Game.LogFileName);
+    const std::string title = "Debug Info at User Record Save Time:";
+    size_t created = log.find(title), saved = log.rfind(title);
+    ASSERT_NE(created, std::string::npos) << log;
+    ASSERT_NE(saved, created) << "one record after the append, one before the save";
+    std::string first = log.substr(created, saved - created), second = log.substr(saved);
+    EXPECT_NE(first.find("          User Name : JOHN SMITH\r\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("        Total Games : 0\r\n"), std::string::npos) << first;
+    EXPECT_NE(second.find("        Total Games : 3\r\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("        Total Money : 135\r\n"), std::string::npos) << second;
 }
 
 TEST_F(PlayerFileTest, UpdatingEveryRecordCrossesBlocksAndRewritesOnlyChangedOnes) {
