@@ -1,8 +1,311 @@
+// The sysop's keys, chat and shell. All of it is driven from the local
+// keyboard only: nothing the caller sends can start a sysop command.
 #include "door/sysop.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
 #include "door/caller.h"
+#include "door/console.h"
+#include "door/link.h"
+#include "platform/clock.h"
 #include "platform/fatal.h"
+#include "platform/screen.h"
 #include "platform/terminal.h"
+
+namespace {
+
+// Where a party of the split-screen chat types.
+struct ChatParty {
+    int x, y;
+    int firstRow, lastRow, scrollRow;
+    int colour;
+};
+
+struct SysopState {
+    uint8_t shellSnapshot[kSnapshotBytes];
+    uint8_t chatSnapshot[kSnapshotBytes];
+    uint8_t chatRows[4 * kScreenCols];  // the four rows a chat half keeps when it scrolls
+};
+
+SysopState Y;
+
+// Columns `from`..`to` of a screen row as text.
+std::string RowText(int row, int from, int to) {
+    std::string s;
+    for (int c = from; c <= to; ++c) s += static_cast<char>(ScreenCellAt(c, row).ch);
+    return s;
+}
+
+// Rows 1-23 of a snapshot as one stream for both ends, with a colour
+// sequence wherever the attribute changes (row 23 stops at column 78 so the
+// stream never scrolls the window).
+void RepaintFrom(const uint8_t* snapshot) {
+    std::string stream;
+    uint8_t previous = 0;
+    for (int row = 1; row <= 23; ++row) {
+        int last = row == 23 ? 78 : kScreenCols;
+        for (int col = 1; col <= last; ++col) {
+            const uint8_t* cell = snapshot + 160 * (row - 1) + 2 * (col - 1);
+            if (CallerInfo.AnsiEnabled && cell[1] != previous) {
+                stream += ColorSequence(cell[1]);
+                previous = cell[1];
+            }
+            stream += static_cast<char>(cell[0]);
+        }
+    }
+    DoorWrite(stream);
+}
+
+// Both ends get the screen back as it was before the shell or chat.
+void GiveScreenBack(const uint8_t* snapshot, int col, int row, int fg, int bg) {
+    DoorSetColor(fg, bg);
+    DoorClearScreen();
+    RepaintFrom(snapshot);
+    DoorSetColor(fg, bg);
+    DoorWrite(" \b");
+    DoorGotoXY(col, row);
+}
+
+// The key wait's own carrier check ends the program with its message when
+// the caller has gone; the chat loops use it so a hang-up ends them too.
+void EndChatIfCarrierLost() {
+    if (CallerIsRemote() && !LinkCarrier()) DoorReadKey();
+}
+
+bool OneMinutePassed(long& since) {
+    long passed = SecondsSinceMidnight() - since;
+    if (passed < 0) passed += 86400;
+    if (passed <= 60) return false;
+    since = SecondsSinceMidnight();
+    return true;
+}
+
+// --- Split-screen chat ---------------------------------------------------
+
+void ScrollChatHalf(ChatParty& p) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 1; c <= kScreenCols; ++c)
+            Y.chatRows[r * kScreenCols + c - 1] = ScreenCellAt(c, p.lastRow - 3 + r).ch;
+    DoorGotoXY(1, p.firstRow);
+    for (int i = 0; i < 10; ++i) DoorWriteLn("\x1b[K");
+    DoorGotoXY(1, p.firstRow);
+    DoorSetColor(p.colour, 0);
+    DoorWrite(std::string(reinterpret_cast<const char*>(Y.chatRows), sizeof Y.chatRows));
+}
+
+void ChatNextLine(ChatParty& p) {
+    ++p.y;
+    p.x = 1;
+    if (p.y > p.lastRow) {
+        ScrollChatHalf(p);
+        p.y = p.scrollRow;
+    }
+    DoorGotoXY(p.x, p.y);
+}
+
+// The last word of a full row moves down with the character typed after it;
+// a row without a blank is broken where it is.
+void ChatWordWrap(ChatParty& p, char c) {
+    std::string carried;
+    if (c != ' ') {
+        std::string row = RowText(p.y, 1, 79);
+        size_t blank = row.rfind(' ');
+        if (blank != std::string::npos) {
+            int column = static_cast<int>(blank) + 1;
+            std::string erase;
+            for (int i = 0; i < 80 - column; ++i) erase += "\b \b";
+            DoorWrite(erase);
+            carried = row.substr(blank + 1) + c;
+        } else {
+            DoorWriteLn("");
+            carried = std::string(1, c);
+        }
+    }
+    ChatNextLine(p);
+    DoorWrite(carried);
+    p.x = static_cast<int>(carried.size()) + 1;
+}
+
+void ChatType(ChatParty& p, int key) {
+    char c = static_cast<char>(key);
+    if (key == 13 || (key == ' ' && p.x == 79)) {
+        ChatNextLine(p);
+    } else if (key == 8) {
+        if (p.x != 1) {
+            DoorWrite("\b \b");
+            --p.x;
+        }
+    } else if (p.x < 80) {
+        DoorWrite(std::string(1, c));
+        ++p.x;
+    } else {
+        ChatWordWrap(p, c);
+    }
+}
+
+void SplitScreenChat() {
+    DoorWrite("\x0c");
+    DoorGotoXY(1, 11);
+    DoorSetColor(14, 0);
+    DoorWrite(std::string(80, '\xCD'));
+    DoorGotoXY(33, 11);
+    DoorWrite("[");
+    DoorSetColor(10, 0);
+    DoorWrite(" Chat Mode ");
+    DoorSetColor(14, 0);
+    DoorWrite("]");
+    DoorGotoXY(1, 1);
+    DoorSetColor(15, 0);
+
+    ChatParty sysop{1, 1, 1, 10, 5, 15};
+    ChatParty caller{1, 12, 12, 21, 16, 11};
+    enum { kNobody, kSysop, kCaller } last = kNobody;
+    long refresh = SecondsSinceMidnight();
+    for (;;) {
+        EndChatIfCarrierLost();
+        if (OneMinutePassed(refresh)) DoorStatusLine(false);
+        if (TermKeyWaiting()) {
+            // Read here rather than through the key wait, which after a
+            // sysop command would take the caller's next character as the
+            // sysop's.
+            int key = SysopKey();
+            if (key == 12 || key == 0) continue;
+            if (last != kSysop) {
+                DoorSetColor(15, 0);
+                DoorGotoXY(sysop.x, sysop.y);
+                last = kSysop;
+            }
+            if (key == 27) return;
+            ChatType(sysop, key);
+        } else if (CallerIsRemote() && LinkCharReady()) {
+            int key = LinkReadChar();
+            if (key == 12) continue;
+            if (last != kCaller) {
+                DoorSetColor(11, 0);
+                DoorGotoXY(caller.x, caller.y);
+                last = kCaller;
+            }
+            ChatType(caller, key);
+        } else {
+            DoorWaitInput(1000);
+        }
+    }
+}
+
+// --- Plain-text chat -----------------------------------------------------
+
+// At column 80 the last word of the row moves to a new line first.
+void WrapWrite(char c) {
+    if (ScreenWhereX() == 80) {
+        std::string row = RowText(ScreenCursorRow(), 1, 79);
+        size_t blank = row.find_last_of(' ');
+        if (blank != std::string::npos && blank >= 1) {
+            std::string word = row.substr(blank + 1);
+            std::string erase;
+            for (size_t i = 0; i < word.size(); ++i) erase += "\b \b";
+            DoorWrite(erase);
+            DoorWriteLn(" ");
+            DoorWrite(word);
+        }
+    }
+    DoorWrite(std::string(1, c));
+}
+
+// Returns false on the sysop's ESC.
+bool PlainChatKey(int key, bool fromSysop) {
+    if (key == 13) {
+        DoorWriteLn("");
+        DoorWriteLn("");
+    } else if (key == 27 && fromSysop) {
+        return false;
+    } else if (key == ' ' || key == 8) {
+        DoorWrite(std::string(1, static_cast<char>(key)));
+    } else {
+        WrapWrite(static_cast<char>(key));
+    }
+    return true;
+}
+
+void PlainTextChat() {
+    DoorSetColor(13, 0);
+    DoorWriteLn("");
+    DoorWriteLn("Chat mode entered..........");
+    DoorWriteLn("");
+    long refresh = SecondsSinceMidnight();
+    for (;;) {
+        if (CallerIsRemote() && !LinkCarrier()) EndProgram(0);
+        if (OneMinutePassed(refresh)) DoorStatusLine(false);
+        if (TermKeyWaiting()) {
+            DoorSetColor(15, 0);
+            int key = SysopKey();
+            if (key != 0 && !PlainChatKey(key, true)) break;
+        } else if (CallerIsRemote() && LinkCharReady()) {
+            DoorSetColor(11, 0);
+            PlainChatKey(LinkReadChar(), false);
+        } else {
+            DoorWaitInput(1000);
+        }
+    }
+    InChat = false;
+    DoorSetColor(13, 0);
+    DoorWriteLn("");
+    DoorWriteLn("Chat mode ended..........");
+    TermShow();
+    SleepMs(1000);
+}
+
+// --- Shell ---------------------------------------------------------------
+
+// COMSPEC names the sysop's command interpreter; Linux sysops have SHELL.
+const char* CommandInterpreter() {
+    for (const char* name : {"COMSPEC", "SHELL"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "/bin/sh";
+}
+
+// Runs the interpreter on the sysop's terminal and waits for it. The door
+// ignores the terminal's interrupt keys meanwhile; the child gets them.
+void RunCommandInterpreter() {
+    const char* program = CommandInterpreter();
+    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
+
+    pid_t child = fork();
+    if (child == 0) {
+        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH})
+            signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+}
+
+std::string CurrentDirectory() {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+}  // namespace
 
 int SysopKey() {
     int key = TermReadKeyByte();
@@ -31,6 +334,47 @@ int SysopKey() {
     return 0;
 }
 
-// Chat and shell arrive with the sysop console.
-void DoorChat() {}
-void DoorShell() {}
+void DoorChat() {
+    InChat = true;
+    int col = ScreenWhereX(), row = ScreenWhereY();
+    int fg = DoorForeground(), bg = DoorBackground();
+    SaveScreen(1, 1, kScreenCols, kScreenRows, Y.chatSnapshot);
+    if (CallerInfo.AnsiEnabled || DoorDetectAnsi()) SplitScreenChat();
+    else PlainTextChat();
+    InChat = false;
+    GiveScreenBack(Y.chatSnapshot, col, row, fg, bg);
+}
+
+void DoorShell() {
+    int col = ScreenWhereX(), row = ScreenWhereY();
+    int fg = DoorForeground(), bg = DoorBackground();
+    SaveScreen(1, 1, kScreenCols, kScreenRows, Y.shellSnapshot);
+    DoorSetColor(14, 0);
+    DoorWriteLn("");
+    DoorWriteLn("Your sysop has dropped to DOS.....");
+    std::string directory = CurrentDirectory();
+
+    const char* notice = "Type EXIT to return to the door.....\r\n";
+    ScreenSetAttr(7);
+    ScreenClearWindow();
+    LocalInterpret(notice);
+    TermShow();
+    // The shell runs on the sysop's own terminal, never on a caller's line:
+    // without that terminal there is no one to type into it.
+    if (TermActive()) {
+        TermSuspend();
+        ssize_t ignored = write(STDOUT_FILENO, notice, std::char_traits<char>::length(notice));
+        (void)ignored;
+        RunCommandInterpreter();
+        TermResume();
+    }
+    // The child's directory changes are its own; this only matters if the
+    // directory went away meanwhile, and then there is nothing to go back to.
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+    }
+
+    RestoreScreen(1, 1, kScreenCols, kScreenRows, Y.shellSnapshot);
+    ScreenGotoXY(col, row);
+    TermRedrawAll();
+    GiveScreenBack(Y.shellSnapshot, col, row, fg, bg);
+}
