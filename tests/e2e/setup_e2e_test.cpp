@@ -176,6 +176,32 @@ TEST(SetupE2e, ExistingFileEditedAndSaved) {
     EXPECT_EQ(Game.AsciiBulletinPath, dir.File("bull/KENO.ASC"));
     EXPECT_EQ(Game.GamesPerDayText, "7");
     EXPECT_EQ(Game.TotalExtraDays, -1);
+
+    // The game starts from it: a local logon reaches the title screen.
+    e2e::RunOptions o = InDir(dir);
+    o.args = {"ZAVKENO.CFG", "/L"};
+    e2e::Program game(e2e::ZavkenoPath(), o);
+    ASSERT_TRUE(game.WaitSysop("Please enter your name:"));
+    game.WaitQuiet(150);
+    game.TypeSysop("JOHN SMITH\r");
+    EXPECT_TRUE(game.WaitSysop("Another Game By ZAV Software"));
+}
+
+TEST(SetupE2e, MouseClickPicksAField) {
+    e2e::GameDir dir;
+    e2e::Program p(e2e::ZavsetupPath(), InDir(dir));
+    ASSERT_TRUE(FormShown(p));
+    auto click = [&](int col, int row) {
+        std::string at = std::to_string(col) + ";" + std::to_string(row);
+        p.TypeSysop("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+    };
+    click(kFieldCol + 3, kFirstRow + 3);  // Sysop Name
+    ASSERT_TRUE(FieldShows(p, 4, "Your Name", kEditAttr));
+    EXPECT_TRUE(FieldShows(p, 1, "GAP", kIdleAttr));
+    click(5, 3);  // outside every field: on to the next one
+    ASSERT_TRUE(FieldShows(p, 5, "0", kEditAttr));
+    Type(p, "\x1b");
+    ASSERT_TRUE(p.ExitsWith(0));
 }
 
 TEST(SetupE2e, PickListChosenWithALetterAndEnter) {
@@ -261,6 +287,18 @@ TEST(SetupE2e, FileThatCannotBeWrittenIsARunTimeError) {
     struct stat st {};
     ASSERT_EQ(stat(dir.File("ZAVKENO.CFG").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST(SetupE2e, VanishedTerminalEndsWithoutWriting) {
+    e2e::GameDir dir;
+    e2e::Program p(e2e::ZavsetupPath(), InDir(dir));
+    ASSERT_TRUE(FormShown(p));
+    p.SysopAlt('d');
+    p.CloseSysopTerminal();
+    e2e::ExitResult r = p.WaitExit(10);
+    EXPECT_TRUE(r.exited) << "still running after its terminal went away";
+    EXPECT_FALSE(dir.Exists("ZAVKENO.CFG"));
+    EXPECT_TRUE(p.NoProcessLeft());
 }
 
 // Runs zavsetup on a terminal of the given size (or with no terminal at
