@@ -5,6 +5,8 @@
 //   term_probe draw   REPORT   draws a fixture screen, ends on 'q'
 //   term_probe small  REPORT   draw on a 40 x 10 window; 'g' makes it 80 x 25
 //   term_probe wait   REPORT   draws, then waits to be signalled
+//   term_probe shell  REPORT   draws; 's' suspends ("S"), a line read in
+//                              cooked mode resumes ("B"), 'q' ends
 //   term_probe segv   REPORT   draws, then crashes
 // REPORT gets "R " once the presenter runs ("H " when it runs headless),
 // then one token per key: a byte as a decimal, a click as "M<col>,<row>",
@@ -59,6 +61,18 @@ void SetWindowSize(int cols, int rows) {
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
     ioctl(STDIN_FILENO, TIOCSWINSZ, &ws);
+}
+
+// Stands in for the sysop's shell: scribbles on the screen and reads a line.
+void RunShell() {
+    TermSuspend();
+    Report("S");
+    const char scribble[] = "$ a shell was here\r\n";
+    if (write(STDOUT_FILENO, scribble, sizeof scribble - 1) < 0) _exit(4);
+    char line[64];
+    if (read(STDIN_FILENO, line, sizeof line) < 0) _exit(4);
+    TermResume();
+    Report("B");
 }
 
 bool WaitForInput(int ms) {
@@ -134,8 +148,10 @@ int main(int argc, char** argv) {
         TermShow();
         int b;
         while ((b = TermReadKeyByte()) >= 0) {
-            if (b == 'q' && (mode == "draw" || mode == "small")) return 0;
+            if (b == 'q' && (mode == "draw" || mode == "small" || mode == "shell")) return 0;
             if (b == 'g' && mode == "small") SetWindowSize(80, 25);
+            if (b == 's' && mode == "shell") RunShell();
+            else if (mode == "shell") Report(std::to_string(b));
         }
     }
     return 5;

@@ -151,15 +151,23 @@ void ExpectFixture(const e2e::Screen& s, const std::string& term) {
     EXPECT_EQ(s.CursorRow(), 5) << term;
 }
 
-// Sixteen colours directly, eight with bold for the bright ones.
+// Sixteen colours directly, eight with bold for the bright ones; the glyphs
+// also when the environment names no UTF-8 locale.
 TEST(TerminalDrawing, ShowsGlyphsAndColoursOfTheModel) {
-    for (const char* term : {"xterm-256color", "xterm", "linux"}) {
-        Probe probe("draw", term);
-        ASSERT_TRUE(probe.Ready()) << term;
+    struct DrawCase {
+        const char* term;
+        std::vector<std::pair<std::string, std::string>> env;
+    };
+    const DrawCase cases[] = {
+        {"xterm-256color", {}}, {"xterm", {}}, {"linux", {}}, {"xterm-256color", {{"LC_ALL", "C"}}}};
+    for (const DrawCase& d : cases) {
+        std::string what = std::string(d.term) + (d.env.empty() ? "" : " LC_ALL=C");
+        Probe probe("draw", d.term, d.env);
+        ASSERT_TRUE(probe.Ready()) << what;
         probe.program.WaitQuiet(150);
-        ExpectFixture(probe.program.sysop, term);
+        ExpectFixture(probe.program.sysop, what);
         probe.program.TypeSysop("q");
-        EXPECT_TRUE(probe.program.ExitsWith(0)) << term;
+        EXPECT_TRUE(probe.program.ExitsWith(0)) << what;
     }
 }
 
@@ -195,6 +203,27 @@ TEST(TerminalDrawing, SmallTerminalThenResize) {
     ExpectFixture(s, "after resize");
     probe.program.TypeSysop("q");
     EXPECT_TRUE(probe.program.ExitsWith(0));
+}
+
+// The sysop's shell gets the terminal as it was; afterwards everything is
+// drawn again.
+TEST(TerminalDrawing, SuspendHandsTheTerminalOverAndResumeRedraws) {
+    Probe probe("shell", "xterm-256color");
+    ASSERT_TRUE(probe.Ready());
+    probe.program.WaitQuiet(150);
+    probe.program.TypeSysop("s");
+    ASSERT_TRUE(probe.WaitReport("S "));
+    probe.program.WaitQuiet(100);
+    EXPECT_TRUE(probe.program.TerminalRestored());
+    probe.program.TypeSysop("exit\n");  // read as a line, as a shell would
+    ASSERT_TRUE(probe.WaitReport("B ")) << probe.Report();
+    probe.program.WaitQuiet(200);
+    EXPECT_TRUE(probe.program.sysop.AltScreen());
+    ExpectFixture(probe.program.sysop, "after the shell");
+    probe.program.TypeSysop("\033[17~q");
+    EXPECT_TRUE(probe.program.ExitsWith(0));
+    EXPECT_EQ(probe.Report(), "R S B 0 64 ");
+    EXPECT_TRUE(probe.program.TerminalRestored());
 }
 
 // ---- restoring the terminal ----
