@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/caller.h"
+#include "door/hostlink.h"
 #include "door/init.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -35,6 +36,7 @@ constexpr DropMessages kChain{"CHAIN.TXT", "ERROR reading from file: ", "!"};
 constexpr DropMessages kTribbs{"TRIBBS.SYS", "ERROR reading from file: ", "!"};
 constexpr DropMessages kPcboard{"PCBOARD.SYS", "ERROR reading from file: ", "!"};
 constexpr DropMessages kUsers{"USERS", "ERROR reading from file: ", "!"};
+constexpr DropMessages kDoor32{"DOOR32.SYS", "ERROR reading from file: ", "!"};
 
 // A text drop file being read: its lines, and the number of the line the
 // next read or skip starts on (1-based). A number read may run over empty
@@ -356,11 +358,43 @@ void ReadPcboard() {
     CallerInfo.SecurityLevel = user[107];
 }
 
+// DOOR32.SYS: line 1 the comm type (0 local, 1 serial, 2 telnet socket),
+// line 2 the handle of the open line, then speed, BBS name, user record,
+// real name, alias, security level, minutes left, emulation (0 plain text)
+// and node number.
+void ReadDoor32() {
+    DropText f = LoadDropText(kDoor32);
+    int32_t commType = Number(f);
+    int32_t handle = Number(f);
+    int32_t speed = Number(f);
+    At(f, 6);
+    SetName(TextLine(f));
+    CallerInfo.Alias = CleanName(TextLine(f));
+    CallerInfo.SecurityLevel = Low16(Number(f));
+    CallerInfo.TimeLimit = Low16(Number(f));
+    CallerInfo.AnsiEnabled = Number(f) != 0;
+    CallerInfo.NodeNumber = Low16(Number(f));
+    FinishText(kDoor32, f);
+    std::string where = UpperPath(CallerInfo.DropPath) + kDoor32.name;
+    if (commType < 0 || commType > 2) {
+        DoorStartupMessage("ERROR: Invalid comm type " + std::to_string(commType) + " in " + where + "!");
+        EndProgram(0);
+    }
+    ComPort = 0;  // the line is handed over open, never by port number
+    CallerInfo.BaudRate = commType == 0 ? 0 : speed;
+    if (commType == 0) return;
+    if (handle < 0 && !DoorOption("socket") && !DoorOption("stdio")) {
+        DoorStartupMessage("ERROR: No line handle in " + where + "!");
+        EndProgram(0);
+    }
+    SetDropFileHandle(handle, commType == 2);
+}
+
 }  // namespace
 
 bool IsDropFileType(const std::string& type) {
     return type == "GAP" || type == "PCB" || type == "SF" || type == "RBBS" || type == "WC" || type == "TRIBBS" ||
-           type == "WWIV";
+           type == "WWIV" || type == "DOOR32";
 }
 
 void ReadDropFile(const std::string& type) {
@@ -371,6 +405,7 @@ void ReadDropFile(const std::string& type) {
     else if (type == "WC") ReadCallinfo();
     else if (type == "TRIBBS") ReadTribbs();
     else if (type == "WWIV") ReadChain();
+    else if (type == "DOOR32") ReadDoor32();
     else {
         DoorStartupMessage("Error in configuration--invalid BBS type '" + type + "'!");
         EndProgram(0);

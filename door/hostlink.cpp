@@ -37,7 +37,8 @@ struct HostLinkState {
     bool hungUp = false;
     bool rawSet = false;
     struct termios savedTermios {};
-    int dropFileSocket = -1;
+    int dropFileHandle = -1;
+    bool dropFileSocket = false;
     TelnetFilter filter;
     Utf8Decoder decoder;
 };
@@ -175,7 +176,10 @@ void Attach() {
 
 bool HostLinkRequested() { return DoorOption("stdio") || DoorOption("socket"); }
 
-void SetDropFileSocket(int fd) { H.dropFileSocket = fd; }
+void SetDropFileHandle(int fd, bool socket) {
+    H.dropFileHandle = fd;
+    H.dropFileSocket = socket;
+}
 
 void HostLinkOpen() {
     H.telnet = DoorOption("telnet") != nullptr;
@@ -185,13 +189,22 @@ void HostLinkOpen() {
         Attach();
         return;
     }
-    int fd = H.dropFileSocket;
+    int fd = H.dropFileHandle;
+    bool socket = H.dropFileSocket;
     if (const char* text = DoorOption("socket")) {
         if (!ParseDescriptor(text, fd)) RefuseHandle(std::string("ERROR: Invalid socket handle '") + text + "'!");
+        socket = true;
     }
     if (fd < 0) return;
-    CheckSocket(fd);
-    H.inFd = H.outFd = fd, H.socket = true;
+    if (socket) {
+        CheckSocket(fd);
+    } else {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) RefuseHandle("ERROR: Line handle " + std::to_string(fd) + " is not open!");
+        H.telnet = false;
+        MakeRaw(fd);
+    }
+    H.inFd = H.outFd = fd, H.socket = socket;
     Attach();
 }
 

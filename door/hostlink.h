@@ -8,8 +8,9 @@ bool HostLinkRequested();
 // Opens the link the options (or DOOR32.SYS) ask for; ends the program with a
 // start-up message when the descriptor is unusable.
 void HostLinkOpen();
-// A socket handed over by DOOR32.SYS; -1 when none.
-void SetDropFileSocket(int fd);
+// The open line DOOR32.SYS hands over: a socket, or (comm type 1) the
+// descriptor of a serial device. Options on the command line win.
+void SetDropFileHandle(int fd, bool socket);
 
 // Telnet filter state, kept per connection; exposed for tests.
 struct TelnetFilter {
