@@ -213,9 +213,9 @@ TEST(SetupE2e, PickListChosenWithALetterAndEnter) {
     ASSERT_TRUE(p.WaitSysop("Please choose your BBS type from those above"));
     const e2e::Screen& s = p.sysop;
     EXPECT_EQ(s.Find("  Please choose your BBS type from those above  ")->second, 22);
-    EXPECT_EQ(s.CellAt(40, 22 - 0).Attr() & 0x7F, 0x4E);
+    EXPECT_EQ(s.CellAt(40, 22).Attr() & 0x7F, 0x4E);
     EXPECT_EQ(s.CellAt(40, 8).ch, 218);
-    EXPECT_EQ(s.CellAt(61, 16).ch, 217);
+    EXPECT_EQ(s.CellAt(61, 8).ch, 191);
     EXPECT_EQ(s.Text(41, 9, 20), "PCB    - PCBoard    ");
     EXPECT_EQ(s.Text(41, 15, 20), "WWIV   - WWIV       ");
     uint8_t highlight = s.CellAt(41, 9).Attr();
@@ -229,7 +229,7 @@ TEST(SetupE2e, PickListChosenWithALetterAndEnter) {
     ASSERT_TRUE(FieldShows(p, 1, "WWIV      ", kIdleAttr));
     ASSERT_TRUE(p.WaitUntil([&] { return !s.Contains("Please choose"); }, 5)) << s.Dump();
     EXPECT_EQ(s.CellAt(40, 22).ch, 176);  // the screen under the list is back
-    EXPECT_EQ(s.CellAt(61, 16).ch, ' ');
+    EXPECT_EQ(s.CellAt(61, 8).ch, 196);  // the form's frame again
     EXPECT_TRUE(FieldShows(p, 2, "C:\\WC30\\WCWORK\\NODE1", kEditAttr));
 
     p.SysopFunctionKey(10);

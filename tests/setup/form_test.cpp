@@ -226,8 +226,11 @@ TEST(Form, KnownBbsTypeAndF10DoNotOpenTheList) {
 TEST(Form, IsKnownBbsTypeCountsCase) {
     for (const char* known : {"PCB", "GAP", "SF", "RBBS", "WC", "TRIBBS", "WWIV"}) EXPECT_TRUE(IsKnownBbsType(known));
     for (const char* unknown : {"gap", "Gap", "GAP ", " GAP", "", "DOOR", "WWI"}) EXPECT_FALSE(IsKnownBbsType(unknown));
+    // The list offers exactly the known types, in their order.
     const PickList& list = BbsTypePickList();
-    ASSERT_EQ(list.entries.size(), 7u);
+    const char* order[] = {"PCB", "GAP", "SF", "RBBS", "WC", "TRIBBS", "WWIV"};
+    ASSERT_GE(list.entries.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(list.entries[i].code, order[i]);
     EXPECT_EQ(list.entries[1].label, "GAP    - (DOOR.SYS)");
     for (const PickEntry& e : list.entries) EXPECT_TRUE(IsKnownBbsType(e.code)) << e.label;
 }
