@@ -14,23 +14,33 @@
 
 namespace {
 
-double IdleCpuSeconds(double seconds) {
+struct IdleFigures {
+    double cpu = -1;      // utime + stime of the wait
+    double run = -1;      // the scheduler's run time of the wait
+    double startUp = -1;  // run time before the wait
+};
+
+IdleFigures IdleCpu(double seconds) {
+    IdleFigures f;
     e2e::GameDir dir;
     dir.WriteConfig(e2e::DefaultConfig(dir));
     e2e::RunOptions o;
     o.args = {"ZAVKENO.CFG", "/L"};
     o.cwd = dir.path;
     e2e::Program p(e2e::ZavkenoPath(), o);
-    if (!p.WaitSysop("Please enter your name: ")) return -1;
+    if (!p.WaitSysop("Please enter your name: ")) return f;
     p.TypeSysop("Bench Caller\r");
-    if (!p.WaitSysop("Press a key to continue")) return -1;
+    if (!p.WaitSysop("Press a key to continue")) return f;
     p.WaitQuiet(500);
-    double before = p.CpuSeconds();
+    double cpuBefore = p.CpuSeconds(), runBefore = p.RunSeconds();
     p.WaitUntil([] { return false; }, seconds);
-    double after = p.CpuSeconds();
+    double cpuAfter = p.CpuSeconds(), runAfter = p.RunSeconds();
     p.Signal(SIGTERM);
     p.WaitExit(5);
-    return before < 0 || after < 0 ? -1 : after - before;
+    if (cpuBefore >= 0 && cpuAfter >= 0) f.cpu = cpuAfter - cpuBefore;
+    if (runBefore >= 0 && runAfter >= 0) f.run = runAfter - runBefore;
+    f.startUp = runBefore;
+    return f;
 }
 
 struct WriteCounts {
@@ -66,12 +76,14 @@ WriteCounts CountWrites(size_t textBytes) {
 }
 
 void PrintIdle(double seconds) {
-    double cpu = IdleCpuSeconds(seconds);
-    if (cpu < 0) {
+    IdleFigures f = IdleCpu(seconds);
+    if (f.cpu < 0) {
         std::printf("door: CPU seconds while waiting for a key: FAILED (the door did not reach its key wait)\n");
         return;
     }
-    std::printf("door: CPU seconds used while waiting %.0f s for a key: %.3f (target under 0.05)\n", seconds, cpu);
+    std::printf("door: CPU seconds used while waiting %.0f s for a key: %.3f (target under 0.05; "
+                "scheduler run time %.4f s; start-up to the wait %.4f s)\n",
+                seconds, f.cpu, f.run, f.startUp);
 }
 
 void PrintWrites() {

@@ -120,6 +120,49 @@ TEST(DoorStartup, GoodIrqArgumentIsAccepted) {
     EXPECT_TRUE(p->ExitsWith(0, 5));
 }
 
+// Files no sysop meant to write: each is refused with the door's message
+// (or read as it stands), never a crash, a hang or a run-time report.
+TEST(DoorStartup, OddConfigurationFilesAreRefusedCleanly) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string line;  // the whole line shown
+    } cases[] = {
+        {"empty", "", "\xFE Error in configuration--invalid BBS type ''!"},
+        {"binary", std::string("G\0A\x01P\xFF\r\n\x1a\x00\r\n", 12), ""},
+        {"line of 300", std::string(300, 'w') + "\r\n", ""},
+        {"bad number after LF ends", "GAP\n/tmp\nBBS\nSysop\nabc\n", "\xFE Error in configuration file 'ZAVKENO.CFG'!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir dir;
+        dir.Write("ZAVKENO.CFG", c.content);
+        auto p = StartZavkeno(dir, {"ZAVKENO.CFG"});
+        ASSERT_TRUE(p->ExitsWith(0));
+        if (!c.line.empty()) EXPECT_EQ(LineWith(p->sysop, c.line.substr(2, 12)), c.line) << p->sysop.Dump();
+        else EXPECT_TRUE(p->sysop.Contains("\xFE Error in configuration--invalid BBS type '")) << p->sysop.Dump();
+        EXPECT_FALSE(p->sysop.Seen("Program terminated"));
+        EXPECT_TRUE(p->TerminalRestored());
+    }
+}
+
+// Sysops edit the file on Linux: LF line ends read like CR LF, all twelve
+// lines of them, so the game gets as far as its title screen.
+TEST(DoorStartup, LfLineEndsAreReadLikeCrLf) {
+    GameDir dir;
+    e2e::ConfigLines cfg = e2e::DefaultConfig(dir);
+    std::string text;
+    for (const std::string& line : cfg) text += line + "\n";
+    dir.Write("ZAVKENO.CFG", text);
+    auto p = StartZavkeno(dir, {"ZAVKENO.CFG", "/L"});
+    ASSERT_TRUE(p->WaitSysop("Please enter your name: "));
+    p->TypeSysop("Lf Caller\r");
+    EXPECT_TRUE(p->WaitSysop("Another Game By ZAV Software"));
+    EXPECT_FALSE(p->sysop.Seen("Config File Error"));
+    p->Signal(SIGTERM);
+    EXPECT_TRUE(p->ExitsWith(0, 5));
+}
+
 class LocalLogon : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LocalLogon, AsksUntilANameIsGivenAndShowsTheStatusLine) {

@@ -791,6 +791,14 @@ double Program::CpuSeconds() const {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double Program::RunSeconds() const {
+    if (pid_ <= 0 || reaped_) return -1;
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+    unsigned long long ns = 0;
+    if (!(in >> ns)) return -1;
+    return static_cast<double>(ns) / 1e9;
+}
+
 // ---------------------------------------------------------------------------
 // Game directories
 

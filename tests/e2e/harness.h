@@ -232,8 +232,12 @@ struct Program {
     // line settings, main screen, cursor shown.
     ::testing::AssertionResult TerminalRestored();
 
-    // CPU seconds (user + system) the program used so far; -1 when gone.
+    // CPU seconds (user + system, /proc/PID/stat, in clock ticks of 10 ms)
+    // the program used so far; -1 when gone.
     double CpuSeconds() const;
+    // The same to the nanosecond, as the scheduler counts it
+    // (/proc/PID/schedstat); -1 when gone or not counted.
+    double RunSeconds() const;
 
     Screen sysop;
     Screen caller;

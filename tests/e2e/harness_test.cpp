@@ -123,6 +123,18 @@ TEST(HarnessProgram, KillsAProgramThatOverstaysAndFindsLeftovers) {
     EXPECT_FALSE(p.NoProcessLeft());
 }
 
+TEST(HarnessProgram, MeasuresProcessorTime) {
+    Program idle("/bin/sh", Shell("echo ready; exec sleep 30"));
+    ASSERT_TRUE(idle.WaitSysop("ready"));
+    Program busy("/bin/sh", Shell("i=0; while [ $i -lt 300000 ]; do i=$((i+1)); done; echo done; exec sleep 30"));
+    ASSERT_TRUE(busy.WaitSysop("done", 60));
+    EXPECT_GT(busy.CpuSeconds(), 0.05);
+    EXPECT_GT(busy.RunSeconds(), 0.05);
+    EXPECT_LT(idle.CpuSeconds(), 0.05);
+    EXPECT_LT(idle.RunSeconds(), 0.05);
+    EXPECT_GE(idle.RunSeconds(), 0);
+}
+
 TEST(HarnessProgram, SysopKeysFollowTheTerminalsEncoding) {
     Program p("/bin/sh", Shell("stty raw -echo; echo ready; head -c 10 | od -An -tx1; stty sane"));
     ASSERT_TRUE(p.WaitSysop("ready"));
