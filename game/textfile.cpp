@@ -67,7 +67,6 @@ void ResetBuffer(SharedTextFile& f, bool writing) {
 
 SharedTextFile::~SharedTextFile() {
     if (Fd >= 0) close(Fd);
-    if (!TempName.empty()) unlink(TempName.c_str());
 }
 
 void SharedAssign(SharedTextFile& f, std::string_view name) {
@@ -89,18 +88,11 @@ int SharedOpenRead(SharedTextFile& f) {
     return 0;
 }
 
-int SharedCreate(SharedTextFile& f, bool replaceWhole) {
+int SharedCreate(SharedTextFile& f) {
     if (f.Fd >= 0) SharedClose(f);
-    std::string target = f.Name;
-    if (replaceWhole) {
-        struct stat st {};
-        if (stat(f.Name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
-        target = f.Name + ".tmp" + std::to_string(getpid());
-    }
-    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(f.Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return OpenError(errno, 101);
     f.Fd = fd;
-    if (replaceWhole) f.TempName = target;
     ResetBuffer(f, true);
     return 0;
 }
@@ -196,14 +188,8 @@ int SharedFlush(SharedTextFile& f) {
 int SharedClose(SharedTextFile& f) {
     if (f.Fd < 0) return 103;  // file not open
     int result = f.Writing ? WriteBuffer(f) : 0;
-    if (result == 0 && !f.TempName.empty() && fsync(f.Fd) != 0) result = DosErrorFromErrno(errno, 101);
     if (close(f.Fd) != 0 && result == 0) result = DosErrorFromErrno(errno, f.Writing ? 101 : 100);
     f.Fd = -1;
-    if (!f.TempName.empty()) {
-        if (result == 0 && rename(f.TempName.c_str(), f.Name.c_str()) != 0) result = OpenError(errno, 101);
-        if (result != 0) unlink(f.TempName.c_str());
-        f.TempName.clear();
-    }
     return result;
 }
 

@@ -15,7 +15,6 @@ struct SharedTextFile {
     int Fd = -1;
     bool Writing = false;
     bool AtEnd = false;        // end of file or byte 26 reached
-    std::string TempName;      // set while a whole-file replacement is written
     char Buffer[kTextBufferSize];
     size_t BufferLength = 0;   // bytes held (reading) or waiting (writing)
     size_t BufferPos = 0;      // next byte to read
@@ -23,8 +22,7 @@ struct SharedTextFile {
     SharedTextFile() = default;
     SharedTextFile(const SharedTextFile&) = delete;
     SharedTextFile& operator=(const SharedTextFile&) = delete;
-    // A file left open by an error is closed; an unfinished replacement is
-    // removed, so the old file stays whole.
+    // A file left open by an error is closed.
     ~SharedTextFile();
 };
 
@@ -33,10 +31,8 @@ struct SharedTextFile {
 void SharedAssign(SharedTextFile& f, std::string_view name);
 // Opens for reading with Game.SharingMode (64 read-only, else read/write).
 int SharedOpenRead(SharedTextFile& f);
-// Creates (or empties) the file for writing. With `replaceWhole` the text
-// goes to a temporary file beside it that SharedClose renames over the old
-// one, so readers never see a half-written file.
-int SharedCreate(SharedTextFile& f, bool replaceWhole = false);
+// Creates (or empties) the file for writing.
+int SharedCreate(SharedTextFile& f);
 // Opens an existing file for adding lines at its end; a byte 26 among its
 // last 128 bytes is cut off first (with everything after it).
 int SharedAppend(SharedTextFile& f);

@@ -186,28 +186,21 @@ TEST_F(TextFile, OpenErrors) {
     EXPECT_EQ(SharedCreate(f), 2);
 }
 
-TEST_F(TextFile, WholeReplacementLeavesTheOldFileUntilClosed) {
-    std::string path = Path("BULL.ASC");
-    WriteFile(path, "old\r\n");
-    {
-        SharedTextFile f;
-        SharedAssign(f, path);
-        ASSERT_EQ(SharedCreate(f, true), 0);
-        for (int i = 0; i < 100; ++i) ASSERT_EQ(SharedWriteLn(f, "line " + std::to_string(i)), 0);
-        EXPECT_EQ(ReadFile(path), "old\r\n");
-        ASSERT_EQ(SharedClose(f), 0);
+TEST_F(TextFile, WritesCrLfThroughTheBuffer) {
+    SharedTextFile f;
+    SharedAssign(f, Path("out.txt"));
+    ASSERT_EQ(SharedCreate(f), 0);
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        std::string line = "line " + std::to_string(i);
+        ASSERT_EQ(SharedWriteLn(f, line), 0);
+        expected += line + "\r\n";
     }
-    std::string text = ReadFile(path);
-    EXPECT_EQ(text.substr(0, 8), "line 0\r\n");
-    EXPECT_EQ(text.size(), 10 * 8 + 90 * 9u);
-    {
-        SharedTextFile f;  // abandoned by an error: the new text never appears
-        SharedAssign(f, path);
-        ASSERT_EQ(SharedCreate(f, true), 0);
-        ASSERT_EQ(SharedWriteLn(f, "half"), 0);
-    }
-    EXPECT_EQ(ReadFile(path), text);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::string line;
+    EXPECT_NE(SharedReadLine(f, line), 0);  // not open for reading
+    ASSERT_EQ(SharedClose(f), 0);
+    EXPECT_EQ(ReadFile(Path("out.txt")), expected);
+    EXPECT_NE(SharedClose(f), 0);  // closed already
 }
 
 }  // namespace
