@@ -127,3 +127,15 @@ TEST(ScoresMaintenance, FirstStartOfANewMonthRollsOver) {
     EXPECT_FALSE(Has(raw, kMonthlyStart));
     EXPECT_EQ(ReadTable(dir.Read("HISCORE.DAT")).lastMonthName, "JOHN CALLER");
 }
+
+// A damaged, short high score file is the read error of the termination
+// report, never a crash, and the file is left as it was.
+TEST(ScoresMaintenance, ShortHighScoreFileEndsWithRunTimeError100) {
+    e2e::GameDir dir;
+    SetUpGame(dir);
+    std::string shortFile = HighScoreFile(Table{}).substr(0, 300);
+    dir.Write("HISCORE.DAT", shortFile);
+    e2e::Program p(e2e::ZavkenoPath(), CallerRun(dir, "@2026-05-14 10:00:00"));
+    EXPECT_TRUE(p.ExitsWith(100, 20));
+    EXPECT_EQ(dir.Read("HISCORE.DAT"), shortFile);
+}
