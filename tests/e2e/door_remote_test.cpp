@@ -1,0 +1,80 @@
+// A remote caller on a pseudo-terminal serial line: the caller's ANSI-BBS
+// terminal and the sysop's screen show the same game, the status line stays
+// local, and a hang-up ends the door.
+#include <signal.h>
+
+#include <memory>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::GameDir;
+using e2e::Program;
+
+struct RemoteGame {
+    RemoteGame() {
+        dir.WriteConfig(e2e::DefaultConfig(dir));
+        e2e::DoorSys caller;
+        caller.minutesLeft = 45;
+        dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(caller));
+        e2e::RunOptions o;
+        o.args = {"ZAVKENO.CFG"};
+        o.cwd = dir.path;
+        o.callerLine = true;
+        p = std::make_unique<Program>(e2e::ZavkenoPath(), o);
+    }
+    ::testing::AssertionResult AtTitle() {
+        auto shown = p->WaitCaller("Press a key to continue");
+        p->WaitQuiet(300);
+        return shown;
+    }
+    GameDir dir;
+    std::unique_ptr<Program> p;
+};
+
+TEST(DoorRemote, CallerSeesWhatTheSysopSees) {
+    RemoteGame g;
+    ASSERT_TRUE(g.AtTitle());
+    const e2e::Screen& sysop = g.p->sysop;
+    const e2e::Screen& caller = g.p->caller;
+    // Two independent interpreters of the same bytes agree on every cell.
+    for (int row = 1; row <= 23; ++row) {
+        ASSERT_EQ(caller.Row(row), sysop.Row(row)) << "row " << row << "\ncaller:\n"
+                                                   << caller.Dump() << "sysop:\n"
+                                                   << sysop.Dump();
+        for (int col = 1; col <= 80; ++col)
+            ASSERT_EQ(caller.CellAt(col, row).Attr(), sysop.CellAt(col, row).Attr())
+                << "column " << col << ", row " << row << "\ncaller: " << caller.AttrDump(row)
+                << "\nsysop:  " << sysop.AttrDump(row);
+    }
+    // The status line is the sysop's alone.
+    EXPECT_EQ(caller.Row(24), std::string(80, ' '));
+    EXPECT_EQ(caller.Row(25), std::string(80, ' '));
+    EXPECT_EQ(g.p->callerRaw.find("[HOME] For Help"), std::string::npos);
+    EXPECT_EQ(sysop.Text(1, 24, 13), " John Caller ");
+    EXPECT_EQ(sysop.Text(2, 25, 18), "Security Level: 50");
+    EXPECT_EQ(sysop.Text(52, 25, 7), "(38400)");  // 55 - 7 div 2
+    EXPECT_EQ(sysop.Text(66, 25, 14), "Time Left : 45");
+
+    // The caller's key moves the game on, on both screens.
+    g.p->TypeCaller(" ");
+    ASSERT_TRUE(g.p->WaitUntil([&] { return !caller.Contains("Press a key to continue"); }, 10)) << caller.Dump();
+    g.p->WaitQuiet(300);
+    EXPECT_FALSE(sysop.Contains("Press a key to continue")) << sysop.Dump();
+    g.p->Signal(SIGTERM);
+    EXPECT_TRUE(g.p->ExitsWith(0, 5));
+}
+
+TEST(DoorRemote, HangUpEndsTheDoorWithZero) {
+    RemoteGame g;
+    ASSERT_TRUE(g.AtTitle());
+    g.p->DropCarrier();
+    ASSERT_TRUE(g.p->ExitsWith(0, 10));
+    EXPECT_TRUE(g.p->sysop.Seen("Loss of Carrier Detected!  Returning to BBS!")) << g.p->sysop.Dump();
+    EXPECT_FALSE(g.p->sysop.Seen("Program terminated"));
+    EXPECT_TRUE(g.p->TerminalRestored());
+    EXPECT_TRUE(g.p->NoProcessLeft());
+}
+
+}  // namespace
