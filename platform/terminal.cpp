@@ -555,6 +555,8 @@ void TermCursorVisible(bool visible) {
 int TermInputFd() { return Drawable() ? T.inFd : -1; }
 
 bool TermKeyWaiting() {
+    // Waits that only look for keys (the setup form) follow a resize here.
+    if (Drawable()) FollowWindowSize();
     if (InputReady()) ReadAllKeys();
     return !T.keys.empty();
 }

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -139,8 +140,11 @@ int main(int argc, char** argv) {
     DrawFixture();
     Report("R");
     if (mode == "segv") {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        // A real fault (a page without access), not a null pointer the
+        // sanitizer build would catch first.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return 6;
+        *static_cast<volatile int*>(page) = 1;
         return 6;
     }
     for (int round = 0; round < 600; ++round) {
