@@ -25,6 +25,9 @@
 //     ESC[u save and restore the cursor, a form feed clears the screen, and
 //     bold brightens colours 0-7. Closing the master (DropCarrier) is a
 //     carrier drop. Every byte the caller received is kept (Program::callerRaw).
+//     One difference stays: libvterm wraps like xterm (after column 80 the
+//     cursor waits for the next character), where a PC wraps at once, so a
+//     row of exactly 80 characters followed by CR LF leaves no blank row here.
 //
 // Time (libfaketime, Debian package "faketime"):
 //   - RunOptions::faketime = "@2026-05-01 10:00:00" starts the program's
