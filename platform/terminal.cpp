@@ -41,6 +41,7 @@ struct KeyCode {
 
 struct TermState {
     bool tried = false;
+    bool guardInstalled = false;
     volatile sig_atomic_t active = 0;
     bool suspended = false;
     bool gone = false;
@@ -136,9 +137,8 @@ void InstallHandler(int sig, void (*handler)(int)) {
 // Signals someone else already handles (zavkeno's own handlers) call TermStop
 // themselves; only the ones left at their default get the guard.
 void InstallGuard() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
+    if (T.guardInstalled) return;
+    T.guardInstalled = true;
     std::atexit(TermStop);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGINT, SIGTERM, SIGHUP})
         if (SignalIsDefault(sig)) InstallHandler(sig, OnGuardSignal);
