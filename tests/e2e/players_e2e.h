@@ -72,6 +72,12 @@ inline std::string PlayerFile(const std::vector<Player>& players) {
     return f;
 }
 
+inline std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 // `text` centred in `width` blanks, the extra blank on the right.
 inline std::string Centred(const std::string& text, size_t width) {
     size_t left = (width - text.size()) / 2;

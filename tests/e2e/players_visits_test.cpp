@@ -2,6 +2,7 @@
 // on one day share one record; several nodes playing at once each keep their
 // own record.
 #include <memory>
+#include <map>
 #include <set>
 
 #include "tests/e2e/players_e2e.h"
@@ -13,13 +14,38 @@ using e2e::Program;
 using players_e2e::Player;
 using players_e2e::Shows;
 
-// From the main menu: Play, quit at the first pick (a game counted, no
-// draw), no scores, out.
-::testing::AssertionResult PlayAndQuit(Program& p) {
+// The board is up (its key legend is drawn before the picking starts).
+::testing::AssertionResult AtTheBoard(Program& p) { return Shows(p, "[C]omputer pick numbers", 20); }
+
+// Quits at the first pick (a game counted, no draw). A bonus event may
+// take the key with it, so the key is typed again until the scores offer
+// comes.
+::testing::AssertionResult QuitAtThePick(Program& p) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        p.TypeSysop("q");
+        if (p.WaitUntil([&] { return p.sysop.Contains("Would You Like To View The Scores?"); }, 4)) {
+            p.WaitQuiet(150);
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return ::testing::AssertionFailure() << "no scores offer after q:\n" << p.sysop.Dump();
+}
+
+// The amount in the board's money box (a bonus event may have changed it).
+int32_t MoneyShown(const Program& p) {
+    std::string box = p.sysop.Text(50, 6, 12), digits;
+    for (char c : box)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits.empty() ? -1 : std::stoi(digits);
+}
+
+// From the main menu: Play, quit at the first pick, no scores, out; `money`
+// is what the board showed last.
+::testing::AssertionResult PlayAndQuit(Program& p, int32_t& money) {
     p.TypeSysop("p");
-    if (auto r = Shows(p, "Please choose your spots"); !r) return r;
-    p.TypeSysop("q");
-    if (auto r = Shows(p, "Would You Like To View The Scores?"); !r) return r;
+    if (auto r = AtTheBoard(p); !r) return r;
+    if (auto r = QuitAtThePick(p); !r) return r;
+    money = MoneyShown(p);
     p.TypeSysop("n");
     return p.ExitsWith(0);
 }
@@ -27,11 +53,12 @@ using players_e2e::Shows;
 TEST(PlayersVisits, TwoVisitsOnOneDayShareOneRecord) {
     GameDir dir;
     const char* names[] = {"john smith", "JOHN SMITH"};
+    int32_t money = -1;
     for (const char* name : names) {
         SCOPED_TRACE(name);
         Program p(e2e::ZavkenoPath(), players_e2e::LocalRun(dir, "2026-05-03 10:00:00"));
         ASSERT_TRUE(players_e2e::ToMainMenu(p, name));
-        ASSERT_TRUE(PlayAndQuit(p));
+        ASSERT_TRUE(PlayAndQuit(p, money));
     }
     std::string file = dir.Read("KENOUSER.DAT");
     ASSERT_EQ(file.size(), 2 * players_e2e::kRecord);
@@ -43,7 +70,7 @@ TEST(PlayersVisits, TwoVisitsOnOneDayShareOneRecord) {
     EXPECT_EQ(john.totalGames, 2);
     EXPECT_EQ(john.daysPlayed, 1);  // the day counted once
     EXPECT_EQ(john.daysLeft, 2);
-    EXPECT_EQ(john.money, 100);
+    EXPECT_EQ(john.money, money);
     EXPECT_EQ(john.date, "05/03/26");
 }
 
@@ -65,12 +92,13 @@ TEST(PlayersVisits, NodesPlayingAtOnceKeepTheirOwnRecords) {
     // Every node reaches the board before any leaves it.
     for (auto& p : nodes) {
         p->TypeSysop("p");
-        ASSERT_TRUE(Shows(*p, "Please choose your spots"));
+        ASSERT_TRUE(AtTheBoard(*p));
     }
-    for (auto& p : nodes) p->TypeSysop("q");
-    for (auto& p : nodes) {
-        ASSERT_TRUE(Shows(*p, "Would You Like To View The Scores?"));
-        p->TypeSysop("n");
+    std::map<std::string, int32_t> shown;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        ASSERT_TRUE(QuitAtThePick(*nodes[i]));
+        shown[players_e2e::Upper(names[i])] = MoneyShown(*nodes[i]);
+        nodes[i]->TypeSysop("n");
     }
     for (auto& p : nodes) EXPECT_TRUE(p->ExitsWith(0));
 
@@ -83,7 +111,7 @@ TEST(PlayersVisits, NodesPlayingAtOnceKeepTheirOwnRecords) {
         EXPECT_EQ(r.totalGames, 1) << r.first;
         EXPECT_EQ(r.gamesLeft[3], 3) << r.first;
         EXPECT_EQ(r.dayPlayed[3], 1) << r.first;
-        EXPECT_EQ(r.money, r.first == "KNOWN" ? 3000 : 100) << r.first;
+        EXPECT_EQ(r.money, shown[r.first + " " + r.last]) << r.first;
     }
     EXPECT_EQ(players_e2e::Decode(file, 1).first, "KNOWN");
     EXPECT_EQ(keys, (std::set<std::string>{"ALICE ABLE", "BOB BAKER", "CAROL COOK", "DAVE DODD", "KNOWN CALLER"}));
