@@ -219,7 +219,7 @@ TEST(KenoPlay, ScriptedGameWithSeedZero) {
     EXPECT_NE(log.find(line + "\r\n"), std::string::npos) << log;
 }
 
-TEST(KenoPlay, LosingTheLastFiveDollarsSavesAndEndsWithCodeTwo) {
+TEST(KenoPlay, LosingTheLastDollarsSavesAndEndsWithCodeTwo) {
     // A seed whose first game is lost with no money event before its key.
     uint32_t seed = 0;
     for (;; ++seed) {
@@ -230,19 +230,30 @@ TEST(KenoPlay, LosingTheLastFiveDollarsSavesAndEndsWithCodeTwo) {
         for (int n : picked) matches += drawn.count(n);
         if (matches < 2) break;
     }
-    e2e::GameDir dir;
-    SetUpGame(dir, 5, 4, 1000);
-    e2e::Program p(e2e::ZavkenoPath(), CallerRun(dir, std::to_string(seed)));
-    ToTheBoard(p);
-    p.TypeCaller("c");
-    Answer(p, "Press a key to continue", " ", 2);
-    ASSERT_TRUE(p.WaitCallerRaw("Please try again tomorrow...", 20));
-    ASSERT_TRUE(p.ExitsWith(2, 20));
+    const struct {
+        int32_t money, saved;
+    } cases[] = {
+        {5, 0},
+        {3, -2},  // a damaged record: below nothing is out of money too
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.money);
+        e2e::GameDir dir;
+        SetUpGame(dir, c.money, 4, 1000);
+        e2e::Program p(e2e::ZavkenoPath(), CallerRun(dir, std::to_string(seed)));
+        ToTheBoard(p);
+        p.TypeCaller("c");
+        Answer(p, "Press a key to continue", " ", 2);
+        ASSERT_TRUE(p.WaitCallerRaw("Please try again tomorrow...", 20));
+        ASSERT_TRUE(p.ExitsWith(2, 20));
 
-    std::string player = dir.Read("KENOUSER.DAT");
-    EXPECT_EQ(ReadPlayer(player, 1).money, 0);
-    EXPECT_EQ(static_cast<uint8_t>(player[106 + 44 + 2 * (kDay - 1)]), 3) << "one of four games used";
-    Table t = ReadTable(dir.Read("HISCORE.DAT"));
-    EXPECT_EQ(t.slots[0].name, "JOHN CALLER") << "the scores were refreshed before the end";
-    EXPECT_NE(dir.Read("ZAVKENO.1").find("John lost $5\r\n"), std::string::npos);
+        std::string player = dir.Read("KENOUSER.DAT");
+        EXPECT_EQ(ReadPlayer(player, 1).money, c.saved);
+        EXPECT_EQ(static_cast<uint8_t>(player[106 + 44 + 2 * (kDay - 1)]), 3) << "one of four games used";
+        if (c.saved == 0) {
+            Table t = ReadTable(dir.Read("HISCORE.DAT"));
+            EXPECT_EQ(t.slots[0].name, "JOHN CALLER") << "the scores were refreshed before the end";
+        }
+        EXPECT_NE(dir.Read("ZAVKENO.1").find("John lost $5\r\n"), std::string::npos);
+    }
 }
