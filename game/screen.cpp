@@ -10,16 +10,15 @@
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
-#include "platform/terminal.h"
 
 namespace {
 
 // PC colour 0..7 to its ANSI colour index.
 constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Every DoorWrite has shown the local screen already, so the sysop sees
+// what the wait is about.
 void HostSleep(int ms) {
-    // The sysop should see what the wait is about.
-    if (TermActive()) TermShow();
     int64_t end = MonotonicMs() + ms;
     for (int64_t left = ms; left > 0; left = end - MonotonicMs()) SleepMs(static_cast<int>(left));
 }
