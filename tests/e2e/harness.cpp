@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -469,7 +470,12 @@ Program::Program(const std::string& path, const RunOptions& options)
         tcgetattr(callerSlave_, &raw);
         cfmakeraw(&raw);
         tcsetattr(callerSlave_, TCSANOW, &raw);
-        portPath_ = ttyname(callerSlave_);
+        const char* name = ttyname(callerSlave_);
+        if (!name) {
+            ADD_FAILURE() << "ttyname (caller line): " << std::strerror(errno);
+            return;
+        }
+        portPath_ = name;
         if (options.addPortOption) args.push_back("--port=" + portPath_);
     }
 
@@ -491,7 +497,12 @@ Program::Program(const std::string& path, const RunOptions& options)
             env.emplace_back("FAKETIME", options.faketime);
         }
     }
-    for (const auto& e : options.env) env.push_back(e);
+    for (const auto& [key, value] : options.env) {
+        auto same = std::find_if(env.begin(), env.end(), [&](const auto& e) { return e.first == key; });
+        if (same == env.end()) env.emplace_back(key, value);
+        else if (key == "LD_PRELOAD") same->second += ":" + value;  // both libraries load
+        else same->second = value;
+    }
 
     // Everything the child needs is prepared before the fork.
     std::vector<std::string> argStore;
@@ -505,7 +516,7 @@ Program::Program(const std::string& path, const RunOptions& options)
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         std::string key = entry.substr(0, entry.find('='));
-        if (key == "LC_ALL" || key == "LC_CTYPE" || key == "FAKETIME" || key == "LD_PRELOAD") continue;
+        if (key == "LC_ALL" || key == "LC_CTYPE" || key == "LD_PRELOAD" || key.rfind("FAKETIME", 0) == 0) continue;
         bool replaced = false;
         for (const auto& [k, v] : env) replaced = replaced || k == key;
         if (!replaced) envStore.push_back(entry);
@@ -525,6 +536,7 @@ Program::Program(const std::string& path, const RunOptions& options)
     if (pid_ == 0) {
         // New session with the pty as controlling terminal and standard I/O.
         if (login_tty(dup(slave)) != 0) _exit(126);
+        close_range(3, ~0U, 0);  // nothing of the harness leaks into the program
         for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
