@@ -166,7 +166,8 @@ private:
 struct RunOptions {
     std::vector<std::string> args;  // argv[1...]
     std::string cwd;                // working directory ("" keeps the harness's)
-    std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+    // Added or replaced; an LD_PRELOAD is loaded beside libfaketime.
+    std::vector<std::pair<std::string, std::string>> env;
     std::string term = "xterm-256color";
     // Give the program a caller line: --port=<slave> is appended to args.
     bool callerLine = false;
