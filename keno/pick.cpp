@@ -16,8 +16,6 @@ constexpr int kComputerPicked = 9;
 
 int UpperKey(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
-bool IsMarkKey(int key) { return key == 13 || key == ' ' || key == '0' || key == '5'; }
-
 void ClearPickedSpots() {
     for (bool& picked : Game.PickedSpots) picked = false;
 }
@@ -85,15 +83,19 @@ void PickSpots() {
             RedrawBoard();
             ShowSpot(cursor, 15, 7);
             break;
-        case 'Q': Game.Done = true; break;
-        default:
+        case 13:
+        case ' ':
+        case '0':
+        case '5':
             // A picked spot cannot be taken back; marking it again does nothing.
-            if (IsMarkKey(lastKey) && !Game.PickedSpots[cursor]) {
+            if (!Game.PickedSpots[cursor]) {
                 Game.PickedSpots[cursor] = true;
                 ++count;
                 ShowSpot(cursor, 15, 11);
             }
             break;
+        case 'Q': Game.Done = true; break;
+        default: break;
         }
     }
     // After a computer pick the cursor's cell looks unpicked even when picked.
