@@ -88,9 +88,13 @@ TEST(ScoresNodes, TwoNodesFinishingTogetherKeepBothMergesAndBothJackpotGrowths) 
             }
         }
     // Both runs end at the same moment: each saves and merges under the lock.
+    for (Node& n : nodes) n.p->WaitQuiet(250);
     for (Node& n : nodes) n.p->TypeCaller("x");
     for (Node& n : nodes) {
-        ASSERT_TRUE(n.p->WaitCallerRaw("Would You Like To Play Make Up Days?", 20));
+        auto offered = [&] { return n.p->callerRaw.find("Would You Like To Play Make Up Days?") != std::string::npos; };
+        if (!n.p->WaitUntil(offered, 6)) {
+            ASSERT_TRUE(PressUntil(*n.p, "x", offered));
+        }
         ASSERT_TRUE(PressUntil(*n.p, "n", [&] {
             return n.p->callerRaw.find("Would You Like To View The Scores?") != std::string::npos;
         }));
