@@ -50,7 +50,8 @@ void CheckAllowance() {
     g.Done = g.NoPlayToday = g.LeavePlay = true;
     WriteLog(true, UserLogLine("has used up all plays for today.  Exiting..."));
     DebugPlayStatus();
-    if (g.CurrentMoney != 0) ShowDailyLimit();
+    // Money below nothing (a damaged record) is money gone, not a used-up day.
+    if (g.CurrentMoney > 0) ShowDailyLimit();
     ShowOutOfMoney();
 }
 

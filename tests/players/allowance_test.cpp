@@ -59,6 +59,7 @@ TEST_F(AllowanceTest, OutcomesFollowGamesMoneyAndMakeUpRules) {
         {"games and money", 4, 100, false, 3, "05/10/94", 5, Outcome::kPlayToday},
         {"one game left", 1, 5, true, 0, "05/02/94", 5, Outcome::kPlayToday},
         {"games but no money", 4, 0, false, 3, "05/10/94", 5, Outcome::kOutOfMoney},
+        {"games but money below nothing", 4, -5, false, 3, "05/10/94", 5, Outcome::kOutOfMoney},
         {"used up after the extra start day", 0, 100, true, 1, "05/10/94", 5, Outcome::kMakeUpOffer},
         {"used up on the extra start day", 0, 100, true, 1, "05/05/94", 5, Outcome::kDailyLimit},
         {"used up on another day", 0, 100, false, 1, "05/10/94", 5, Outcome::kDailyLimit},
