@@ -1,4 +1,9 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <vector>
 
@@ -214,4 +219,32 @@ TEST_F(ScoresDir, BulletinFailuresEndWithTheirErrorAndLeaveFilesWhole) {
     chmod(Game.AnsiBulletinPath.c_str(), 0644);
     EXPECT_EQ(EndCode([] { UpdateScores("NOUSERUPDATE"); }), -1);  // not left locked
     EXPECT_NE(Read(Game.AnsiBulletinPath).find("$75\r\n"), std::string::npos);
+}
+
+// A disk that fills up while the bulletin is written (a file size limit
+// stands in for it): write error 101, and the old files stay whole.
+TEST_F(ScoresDir, FullDiskEndsWithWriteErrorAndLeavesFilesWhole) {
+    CallerInfo.UserName = "Jo Caller";
+    Game.Record.TotalGames = 1;
+    Game.Record.Money = 50;
+    UpdateScores("NOUSERUPDATE");
+    std::string table = Read(kHighScoreFileName);
+    std::string oldAscii = Read(Game.AsciiBulletinPath);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Game.Record.Money = 75;
+        _exit(EndCode([] { UpdateScores("NOUSERUPDATE"); }) & 0xFF);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    EXPECT_EQ(Read(Game.AsciiBulletinPath), oldAscii);
+    EXPECT_EQ(Read(kHighScoreFileName), table);
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
