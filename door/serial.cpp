@@ -148,6 +148,8 @@ void CloseDevice() {
         if (!CarrierNow()) break;
         SleepMs(20);
     }
+    // Output a caller still holds with XOFF would make the close itself wait.
+    if (ioctl(S.fd, TIOCOUTQ, &queued) != 0 || queued > 0) tcflush(S.fd, TCOFLUSH);
     // The BBS gets its settings back, but never with hang-up on close: DTR
     // stays raised and the modem keeps the call.
     struct termios back = S.original;

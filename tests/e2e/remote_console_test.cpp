@@ -187,6 +187,13 @@ TEST(RemoteConsole, SplitScreenChatBothSidesTypeAndWrap) {
         EXPECT_EQ(screen->CellAt(1, 12).fg, 11);
     }
 
+    // Sysop keys still work in the chat; a second F10 starts nothing.
+    g.p->SysopFunctionKey(10);
+    g.p->SysopFunctionKey(7);
+    ASSERT_TRUE(g.p->WaitUntil([&] { return s.Text(66, 25, 14) == "Time Left : 65"; }, 5)) << s.Dump();
+    g.p->TypeSysop("!");
+    ASSERT_TRUE(g.p->WaitUntil([&] { return c.Text(1, 3, 12) == "second line!"; }, 5)) << c.Dump();
+
     // ESC gives both ends the menu back, colours and all.
     g.p->TypeSysop("\x1b");
     ASSERT_TRUE(g.p->WaitUntil([&] { return !c.Contains("[ Chat Mode ]") && c.Contains("Please Choose"); }, 10))
@@ -198,6 +205,19 @@ TEST(RemoteConsole, SplitScreenChatBothSidesTypeAndWrap) {
     EXPECT_EQ(c.CellAt(17, 8).Attr(), 0x3F);
     // The game goes on where it was.
     EXPECT_TRUE(g.Quit());
+}
+
+TEST(RemoteConsole, HangingUpInAChatEndsTheDoor) {
+    RemoteGame g;
+    ASSERT_TRUE(g.ToMenu()) << g.p->sysop.Dump();
+    g.p->SysopFunctionKey(10);
+    ASSERT_TRUE(g.CallerSees("[ Chat Mode ]", 10)) << g.p->sysop.Dump();
+    g.p->TypeSysop("are you there?");
+    ASSERT_TRUE(g.p->WaitCaller("are you there?", 10));
+    g.p->DropCarrier();
+    ASSERT_TRUE(g.p->ExitsWith(0, 10));
+    EXPECT_TRUE(g.p->sysop.Seen("Loss of Carrier Detected!  Returning to BBS!"));
+    EXPECT_TRUE(g.p->NoProcessLeft());
 }
 
 TEST(RemoteConsole, ShellRunsTheConfiguredInterpreterAndRepaintsBothEnds) {
