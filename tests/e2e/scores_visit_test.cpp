@@ -60,6 +60,23 @@ TEST(ScoresVisit, LeavesTheTableAndBothBulletinsAndShowsTheMinutesLeft) {
     EXPECT_NE(p.callerRaw.find("Thanks for Playing ZAV Keno, John"), std::string::npos);
     EXPECT_NE(p.callerRaw.find("Please wait... Writing High Score Bulletins"), std::string::npos);
     EXPECT_NE(p.callerRaw.find("Returning you to Test BBS"), std::string::npos);
+    // The closing screen as the caller's terminal shows it: each line centred
+    // in 79 columns on its row, in its colour.
+    struct Line {
+        std::string text;
+        int row, fg;
+    };
+    const Line lines[] = {{"Thanks for Playing ZAV Keno, John", 3, 15},
+                          {"Please wait... Writing High Score Bulletins", 5, 2},
+                          {"You have " + std::to_string(minutes) + " Minutes Left", 7, 2},
+                          {"Returning you to Test BBS", 10, 11}};
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.text);
+        int col = 1 + (79 - static_cast<int>(l.text.size())) / 2;
+        EXPECT_EQ(p.caller.Text(col, l.row, static_cast<int>(l.text.size())), l.text) << p.caller.Dump();
+        EXPECT_EQ(p.caller.CellAt(col, l.row).fg, l.fg);
+        EXPECT_EQ(p.caller.CellAt(col, l.row).bg, 0);
+    }
 
     std::string file = dir.Read("HISCORE.DAT");
     ASSERT_EQ(file.size(), 562u);
