@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/fatal.h"
 
@@ -76,11 +77,23 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
-void ReplaceFileWhole(const std::string& path, std::string_view data) {
+void ReplaceFileWhole(const std::string& given, std::string_view data) {
+    // Replace what a link points at, not the link, and keep the old file's
+    // permissions, so a sysop's layout survives the rename.
+    std::string path = given;
+    mode_t mode = 0644;
+    struct stat st {};
+    if (lstat(given.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(given.c_str(), nullptr)) {
+            path = real;
+            free(real);
+        }
+    }
+    if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
     std::string tmp = path + ".tmp" + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) RunTimeErrorFromErrno(errno, 101);
-    if (!WriteAll(fd, data.data(), data.size()) || fsync(fd) != 0) {
+    if (fchmod(fd, mode) != 0 || !WriteAll(fd, data.data(), data.size()) || fsync(fd) != 0) {
         int e = errno;
         close(fd);
         unlink(tmp.c_str());
