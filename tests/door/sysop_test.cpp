@@ -109,6 +109,60 @@ TEST_F(Chat, PlainTextChatForATerminalWithoutAnsi) {
     EXPECT_EQ(RowText(row - 3), Pad(std::string(60, 'a')));  // the "x" answered the query
 }
 
+// Without the sysop's terminal no interpreter runs (no one could type into
+// it), but the caller still gets the notice and the screen back.
+TEST_F(Chat, ShellRepaintsTheCallersScreenFromTheSnapshot) {
+    for (bool ansi : {true, false}) {
+        SCOPED_TRACE(ansi ? "ANSI" : "plain");
+        SetUp();
+        CallerInfo.AnsiEnabled = ansi;
+        FakeLinkStart("");
+        FakeLinkHangUpWhenDone(false);
+        LocalInterpret("\x1b[0;30;40m\x1b[2J\x1b[5;10H\x1b[1;33;44mAB\x1b[0;30;40m\x1b[23;78HZ\x1b[7;3H");
+        uint8_t before[4000];
+        SaveScreen(1, 1, 80, 25, before);
+        FakeLinkTakeSent();
+
+        DoorShell();
+        std::string sent = FakeLinkTakeSent();
+        size_t notice = sent.find("Your sysop has dropped to DOS.....");
+        ASSERT_NE(notice, std::string::npos);
+        size_t clear = sent.find(ansi ? "\x1b[2J" : "\x0c", notice);
+        ASSERT_NE(clear, std::string::npos);
+        std::string stream = sent.substr(clear + (ansi ? 4 : 1));
+        std::string cells;
+        if (ansi) {
+            // The first cells have attribute 0: no sequence until the yellow
+            // on blue, one back to 0 after it, and none again until the end.
+            const std::string head = std::string(4 * 80 + 9, ' ') + "\x1b[0;1;33;44mAB\x1b[0;30;40m";
+            const std::string tail = "\x1b[0;30;40m \b\x1b[7;3H";
+            ASSERT_EQ(stream.substr(0, head.size()), head);
+            ASSERT_TRUE(stream.ends_with(tail)) << stream.substr(stream.size() - 30);
+            EXPECT_EQ(stream.find('\x1b', head.size()), stream.size() - tail.size());
+            cells = std::string(4 * 80 + 9, ' ') + "AB" +
+                    stream.substr(head.size(), stream.size() - tail.size() - head.size());
+        } else {
+            EXPECT_EQ(stream.find('\x1b'), std::string::npos);
+            ASSERT_TRUE(stream.ends_with(" \b"));
+            cells = stream.substr(0, stream.size() - 2);
+        }
+        // Rows 1-22 whole and row 23 up to column 78 (so nothing scrolls).
+        ASSERT_EQ(cells.size(), 22u * 80 + 78);
+        EXPECT_EQ(cells.substr(4 * 80 + 9, 2), "AB");
+        EXPECT_EQ(cells.back(), 'Z');
+        // The local screen shows the same again; its colours come back only
+        // where the caller's do.
+        uint8_t after[4000];
+        SaveScreen(1, 1, 80, 25, after);
+        for (int i = 0; i < 2 * 80 * 23; i += ansi ? 1 : 2) ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        if (ansi) {
+            EXPECT_EQ(ScreenWhereX(), 3);
+            EXPECT_EQ(ScreenWhereY(), 7);
+        }
+        FakeLinkStop();
+    }
+}
+
 TEST(SysopKeys, CallerBytesNeverActAsSysopCommands) {
     CallerInfoReset();
     ConsoleReset();
