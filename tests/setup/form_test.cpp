@@ -192,10 +192,10 @@ TEST(Form, UnknownBbsTypeOpensThePickList) {
         {"gap", "ww{Enter}", "WWIV"},         // the next entry with that letter
         {"gap", "www{Enter}", "WC"},          // ... wrapping to the first one
         {"x", "T{Enter}", "TRIBBS"},          //
-        {"x", "{End}{Up}{Enter}", "TRIBBS"},  //
+        {"x", "{End}{Up}{Enter}", "WWIV"},    //
         {"x", "{PgDn}{Home}{Down}{Enter}", "GAP"},
         {"x", "{Up}{PgUp}{Enter}", "PCB"},
-        {"x", "{PgDn}{Down}{Enter}", "WWIV"},
+        {"x", "{PgDn}{Down}{Enter}", "DOOR32"},
         {"x", "q{Enter}", "PCB"},            // no entry with that letter
         {"gap", "w{Esc}", "gap"},           // ESC keeps what was typed
         {"", "{Down}{Enter}", "GAP"},
@@ -224,13 +224,14 @@ TEST(Form, KnownBbsTypeAndF10DoNotOpenTheList) {
 }
 
 TEST(Form, IsKnownBbsTypeCountsCase) {
-    for (const char* known : {"PCB", "GAP", "SF", "RBBS", "WC", "TRIBBS", "WWIV"}) EXPECT_TRUE(IsKnownBbsType(known));
+    for (const char* known : {"PCB", "GAP", "SF", "RBBS", "WC", "TRIBBS", "WWIV", "DOOR32"})
+        EXPECT_TRUE(IsKnownBbsType(known));
     for (const char* unknown : {"gap", "Gap", "GAP ", " GAP", "", "DOOR", "WWI"}) EXPECT_FALSE(IsKnownBbsType(unknown));
     // The list offers exactly the known types, in their order.
     const PickList& list = BbsTypePickList();
-    const char* order[] = {"PCB", "GAP", "SF", "RBBS", "WC", "TRIBBS", "WWIV"};
-    ASSERT_GE(list.entries.size(), 7u);
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(list.entries[i].code, order[i]);
+    const char* order[] = {"PCB", "GAP", "SF", "RBBS", "WC", "TRIBBS", "WWIV", "DOOR32"};
+    ASSERT_EQ(list.entries.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(list.entries[i].code, order[i]);
     EXPECT_EQ(list.entries[1].label, "GAP    - (DOOR.SYS)");
     for (const PickEntry& e : list.entries) EXPECT_TRUE(IsKnownBbsType(e.code)) << e.label;
 }
