@@ -2,7 +2,7 @@
 # Builds, prepares a demo game directory in scratch/demo and starts a local logon.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$top/scripts/build.sh"
+bash "$top/scripts/build.sh" zavkeno zavsetup
 demo="$top/scratch/demo"
 mkdir -p "$demo/bull" "$demo/node1"
 # The instructions follow the ones in dist/ whenever those are newer.
