@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -296,6 +297,12 @@ void RunCommandInterpreter() {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    // A shell with job control may have left its own process group in the
+    // foreground; the door takes the terminal back before it draws again.
+    struct sigaction oldTtou {};
+    sigaction(SIGTTOU, &ignore, &oldTtou);
+    if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
+    sigaction(SIGTTOU, &oldTtou, nullptr);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
 }

@@ -246,6 +246,28 @@ TEST(RemoteConsole, ShellRunsTheConfiguredInterpreterAndRepaintsBothEnds) {
     EXPECT_NE(g.dir.Read("ZAVKENO.1").find("John Caller"), std::string::npos);
 }
 
+TEST(RemoteConsole, InteractiveShellOnTheSysopsTerminal) {
+    GameDir tools;
+    RemoteGame g(std::vector<std::pair<std::string, std::string>>{{"COMSPEC", "/bin/sh"}, {"PS1", "sysop-shell$ "}});
+    ASSERT_TRUE(g.ToMenu()) << g.p->sysop.Dump();
+    g.p->SysopAlt('d');
+    ASSERT_TRUE(g.p->WaitSysop("sysop-shell$ ", 10)) << g.p->sysop.Dump();
+    EXPECT_TRUE(g.p->sysop.Seen("Type EXIT to return to the door....."));
+    // What the caller types meanwhile waits for the door.
+    g.p->TypeCaller("q");
+    g.p->TypeSysop("echo typed > \"" + tools.File("done") + "\"; exit\r");
+    ASSERT_TRUE(g.p->WaitUntil([&] { return tools.Exists("done"); }, 10)) << g.p->sysop.Dump();
+    ASSERT_TRUE(g.CallerSees("Quit Now? [Y]es / [N]o", 10)) << g.p->sysop.Dump();
+    EXPECT_TRUE(g.p->sysop.Contains("Quit Now? [Y]es / [N]o"));
+    EXPECT_TRUE(g.p->sysop.Contains("Time Left :"));
+    g.p->TypeCaller("y");
+    ASSERT_TRUE(g.CallerSees("Would You Like To View The Scores?"));
+    g.p->TypeCaller("n");
+    EXPECT_TRUE(g.p->ExitsWith(0, 20));
+    EXPECT_TRUE(g.p->TerminalRestored());
+    EXPECT_TRUE(g.p->NoProcessLeft());
+}
+
 TEST(RemoteConsole, ShellThatCannotStartReturnsAtOnce) {
     RemoteGame g(std::vector<std::pair<std::string, std::string>>{{"COMSPEC", "/nonexistent/command.com"}});
     ASSERT_TRUE(g.ToMenu()) << g.p->sysop.Dump();
