@@ -6,6 +6,7 @@
 #include "game/state.h"
 #include "keno/board.h"
 #include "keno/pick.h"
+#include "keno/random.h"
 #include "tests/keno/keno_fixture.h"
 
 namespace {
@@ -150,6 +151,33 @@ TEST_F(Picking, EveryByteIsHandledOrIgnored) {
             EXPECT_EQ(PickedCount(), 8) << "round " << round;
         }
     }
+}
+
+TEST_F(Picking, MoneyEventIsTriedBeforeEveryKeyRead) {
+    // From 1000 to 5000 dollars a try takes one draw and shows nothing:
+    // three keys and the read that finds the caller gone make four tries.
+    SetRandomState(12345);
+    keno_test::PacedCallerStart("6\r8");
+    DrawBoard();
+    EXPECT_TRUE(EndsWith(0, [] { PickSpots(); }));
+    uint32_t after = RandomState();
+    SetRandomState(12345);
+    for (int i = 0; i < 4; ++i) RandomDraw(3);
+    EXPECT_EQ(after, RandomState());
+
+    // Below 100 dollars found money can come before the first key.
+    ResetGame();
+    Game.CurrentMoney = 50;
+    uint32_t lucky = 0;
+    for (;; ++lucky) {
+        SetRandomState(lucky);
+        if (RandomDraw(3) == 1 && RandomDraw(4) == 1) break;
+    }
+    SetRandomState(lucky);
+    keno_test::PacedCallerStart("");
+    DrawBoard();
+    EXPECT_TRUE(EndsWith(0, [] { PickSpots(); }));
+    EXPECT_GT(Game.CurrentMoney, 50);
 }
 
 }  // namespace
