@@ -1,3 +1,6 @@
+#include <new>
+#include <stdexcept>
+
 #include "door/init.h"
 #include "door/termination.h"
 #include "game/flow.h"
@@ -10,5 +13,9 @@ int main(int argc, char** argv) {
         GameMain();
     } catch (const ProgramEnd& end) {
         return RunTerminationChain(end);
+    } catch (const std::bad_alloc&) {
+        return RunTerminationChain(ProgramEnd{203, true});
+    } catch (const std::exception&) {
+        return RunTerminationChain(ProgramEnd{216, true});
     }
 }
