@@ -519,8 +519,8 @@ void TermStop() {
     }
     T.mouseOn = false;
     T.suspended = false;
-    delscreen(T.screen);
-    T.screen = nullptr;
+    // The screen is not freed: TermStop may run inside a crash handler, and
+    // the presenter does not start twice.
     tcsetattr(T.inFd, TCSANOW, &T.saved);
     T.keys.clear();
     T.pendingScan = -1;
