@@ -55,7 +55,7 @@ bool TermKeyWaiting();
 // Next key from the queue; false when none waits (no blocking).
 bool TermTakeKey(PcKey& key);
 // The door kit's byte stream of keys: an ordinary character, or 0 followed
-// by the scan code. -1 when nothing waits.
+// by the scan code. -1 when nothing waits. Mouse clicks are left out.
 int TermReadKeyByte();
 // Mouse reporting on or off (the setup form uses it).
 void TermEnableMouse(bool on);
