@@ -199,7 +199,8 @@ TEST(TerminalDrawing, SmallTerminalThenResize) {
     EXPECT_EQ(s.CellAt(10, 5).ch, ' ');
     // The probe sets its window to 80 x 25; the kernel tells it so.
     probe.program.TypeSysop("g");
-    probe.program.WaitQuiet(300);
+    EXPECT_TRUE(probe.program.WaitUntil([&] { return s.CellAt(80, 25).ch == 'Z'; }, 5)) << s.Dump();
+    probe.program.WaitQuiet(100);
     ExpectFixture(s, "after resize");
     probe.program.TypeSysop("q");
     EXPECT_TRUE(probe.program.ExitsWith(0));
