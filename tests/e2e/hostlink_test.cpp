@@ -88,7 +88,18 @@ TEST(HostStdio, PlaysAWholeVisitAndConvertsToUtf8) {
     PrepareGame(dir, "GAP");
     e2e::Program p(e2e::ZavkenoPath(), StdioRun(dir, {"--cp437-to-utf8", "--drop=" + dir.File("node1/DOOR.SYS")}));
     CallerEnd c = OnTerminal(p);
-    PlayOneGame(c);
+    // A UTF-8 terminal does not home on a clear, so the door homes it: the
+    // board's corner is in the corner.
+    Answer(c, "Press a key to continue", "\r");
+    Answer(c, "Please Choose P, H, I, or Q", "p");
+    ASSERT_TRUE(c.waitFor("using the 2,4,6,8 keys", 1, 20));
+    c.quiet();
+    EXPECT_EQ(p.sysop.Text(1, 1, 2), "\xDB\xDF") << p.sysop.Dump();
+    EXPECT_NE(p.sysopRaw.find("\x1b[2J\x1b[H"), std::string::npos);
+    Answer(c, "using the 2,4,6,8 keys", "c");
+    Answer(c, "Press a key to continue", " ", 2);
+    Answer(c, "Would You Like To Play Make Up Days?", "n");
+    Answer(c, "Would You Like To View The Scores?", "n");
     ASSERT_TRUE(p.ExitsWith(0, 20));
     ExpectOneGameSaved(dir);
     // The board's frame came as UTF-8 (U+2550) and no raw CP437 byte went out.
