@@ -72,12 +72,6 @@ std::vector<std::string> SaveTimeLines() {
     return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 }  // namespace
 
 void WriteLog(bool stamped, std::string_view message) {
@@ -93,9 +87,6 @@ void DebugPlayStatus() {
 void DebugSaveTime() {
     if (Game.DebugEnabled) WriteLogLines(SaveTimeLines());
 }
-
-std::string DebugPlayStatusText() { return JoinLines(PlayStatusLines()); }
-std::string DebugSaveTimeText() { return JoinLines(SaveTimeLines()); }
 
 std::string TimeTextAt(int hour, int minute, int second) {
     std::string rest = ":" + TwoDigits(minute) + ":" + TwoDigits(second);

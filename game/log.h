@@ -11,9 +11,6 @@ void WriteLog(bool stamped, std::string_view message);
 // Debug records, only while DebugEnabled (independently of LogEnabled).
 void DebugPlayStatus();
 void DebugSaveTime();
-// The lines of the records, without their line ends.
-std::string DebugPlayStatusText();
-std::string DebugSaveTimeText();
 
 // Time of day as the log stamps it: "24:07:09 a.m." at midnight, " 1:00:00 p.m."
 // in the afternoon.
