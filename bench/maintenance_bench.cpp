@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/player_file.h"
 #include "game/state.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -21,20 +22,17 @@ namespace {
 
 // Every tenth player broke, so the refill rewrites some blocks and not others.
 void WritePlayerFile(const std::string& path, int players) {
-    std::string bytes(static_cast<size_t>(players + 1) * kPlayerRecordSize, '\0');
-    EncodePlayerRecord(PlayerFileHeader(), reinterpret_cast<uint8_t*>(bytes.data()));
-    for (int n = 1; n <= players; ++n) {
-        PlayerRecord r;
-        r.FirstNameKey = "P" + std::to_string(n);
-        r.LastNameKey = "BENCH";
-        r.LastPlayDate = "04/20/26";
-        r.TotalGames = 12;
-        r.DaysPlayed = 3;
-        r.Money = n % 10 == 0 ? 0 : 100 + n;
-        for (int d = 1; d <= 31; ++d) r.Days[d] = DaySlot{4, 0};
-        EncodePlayerRecord(r, reinterpret_cast<uint8_t*>(bytes.data()) + static_cast<size_t>(n) * kPlayerRecordSize);
-    }
-    ReplaceFileWhole(path, bytes);
+    ReplaceFileWhole(path, PlayerFileBytes(players, [](int n) {
+                         PlayerRecord r;
+                         r.FirstNameKey = "P" + std::to_string(n);
+                         r.LastNameKey = "BENCH";
+                         r.LastPlayDate = "04/20/26";
+                         r.TotalGames = 12;
+                         r.DaysPlayed = 3;
+                         r.Money = n % 10 == 0 ? 0 : 100 + n;
+                         for (int d = 1; d <= 31; ++d) r.Days[d] = DaySlot{4, 0};
+                         return r;
+                     }));
 }
 
 template <typename F>

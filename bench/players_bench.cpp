@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/player_file.h"
 #include "door/caller.h"
 #include "game/state.h"
 #include "platform/fatal.h"
@@ -20,19 +21,7 @@
 namespace {
 
 void WritePlayerFile(const std::string& path, int players) {
-    std::string bytes(static_cast<size_t>(players + 1) * kPlayerRecordSize, '\0');
-    EncodePlayerRecord(PlayerFileHeader(), reinterpret_cast<uint8_t*>(bytes.data()));
-    for (int n = 1; n <= players; ++n) {
-        PlayerRecord r;
-        r.FirstNameKey = "PLAYER";  // same first name: the last name decides
-        r.LastNameKey = "N" + std::to_string(n);
-        r.LastPlayDate = "05/13/26";
-        r.DaysLeft = 3;
-        r.Money = 100 + n;
-        for (int d = 1; d <= 31; ++d) r.Days[d] = DaySlot{4, 0};
-        EncodePlayerRecord(r, reinterpret_cast<uint8_t*>(bytes.data()) + static_cast<size_t>(n) * kPlayerRecordSize);
-    }
-    ReplaceFileWhole(path, bytes);
+    ReplaceFileWhole(path, PlayerFileBytes(players, NumberedPlayer));
 }
 
 // Best of a few runs, in milliseconds.

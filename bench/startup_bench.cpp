@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/player_file.h"
 #include "players/record.h"
 #include "tests/e2e/harness.h"
 
@@ -17,19 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void WritePlayers(const e2e::GameDir& dir, int players) {
-    std::string bytes(static_cast<size_t>(players + 1) * kPlayerRecordSize, '\0');
-    EncodePlayerRecord(PlayerFileHeader(), reinterpret_cast<uint8_t*>(bytes.data()));
-    for (int n = 1; n <= players; ++n) {
-        PlayerRecord r;
-        r.FirstNameKey = "PLAYER";
-        r.LastNameKey = "N" + std::to_string(n);
-        r.LastPlayDate = "05/13/26";
-        r.DaysLeft = 3;
-        r.Money = 100 + n;
-        for (int d = 1; d <= 31; ++d) r.Days[d] = DaySlot{4, 0};
-        EncodePlayerRecord(r, reinterpret_cast<uint8_t*>(bytes.data()) + static_cast<size_t>(n) * kPlayerRecordSize);
-    }
-    dir.Write("KENOUSER.DAT", bytes);
+    dir.Write("KENOUSER.DAT", PlayerFileBytes(players, NumberedPlayer));
 }
 
 // Milliseconds from typing the name to the title screen, or -1.

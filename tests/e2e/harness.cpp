@@ -43,26 +43,6 @@ double Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string Utf8Of(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // Readable form of CP437 bytes for messages.
 std::string Readable(std::string_view cp437) {
     std::string out;
@@ -405,7 +385,7 @@ std::string Screen::Dump() const {
         std::snprintf(label, sizeof label, "%2d|", r);
         out += label;
         std::string row = Row(r);
-        for (unsigned char c : row) out += c < 32 ? Utf8Of(Cp437ToUnicode(c)) : Cp437ToUtf8(c);
+        for (unsigned char c : row) out += Cp437ToUtf8(c);
         out += "|\n";
     }
     if (!altScreen_ && !lastAlt_.empty()) {
@@ -414,7 +394,7 @@ std::string Screen::Dump() const {
             char label[16];
             std::snprintf(label, sizeof label, "%2d|", r);
             out += label;
-            for (unsigned char c : LastAltRow(r)) out += c < 32 ? Utf8Of(Cp437ToUnicode(c)) : Cp437ToUtf8(c);
+            for (unsigned char c : LastAltRow(r)) out += Cp437ToUtf8(c);
             out += "|\n";
         }
     }
