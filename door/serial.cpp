@@ -196,10 +196,10 @@ void SerialOpenDevice(const std::string& device) {
     S = SerialState{};
     S.device = device;
     S.fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (S.fd < 0) SerialFail("ERROR: Unable to open serial port " + device + ": " + ErrnoText(errno) + "!");
+    if (S.fd < 0) SerialFail("ERROR: Cannot open " + device + ": " + ErrnoText(errno) + "!");
     if (!isatty(S.fd)) SerialFail("ERROR: " + device + " is not a serial port!");
     if (tcgetattr(S.fd, &S.original) != 0)
-        SerialFail("ERROR: Unable to set up serial port " + device + ": " + ErrnoText(errno) + "!");
+        SerialFail("ERROR: Cannot set up " + device + ": " + ErrnoText(errno) + "!");
 
     struct termios t = S.original;
     cfmakeraw(&t);
@@ -212,7 +212,7 @@ void SerialOpenDevice(const std::string& device) {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     if (tcsetattr(S.fd, TCSANOW, &t) != 0)
-        SerialFail("ERROR: Unable to set up serial port " + device + ": " + ErrnoText(errno) + "!");
+        SerialFail("ERROR: Cannot set up " + device + ": " + ErrnoText(errno) + "!");
 
     int bits = 0;
     S.modemLines = ioctl(S.fd, TIOCMGET, &bits) == 0;
@@ -257,14 +257,14 @@ void SerialSetFormat(int dataBits, int parity, int stopBits) {
     if (!S.open || dataBits < 5 || dataBits > 8 || parity < 0 || parity > 2 || stopBits < 1 || stopBits > 2) return;
     static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     struct termios t {};
-    if (tcgetattr(S.fd, &t) != 0) SerialFail("ERROR: Unable to set up serial port " + S.device + "!");
+    if (tcgetattr(S.fd, &t) != 0) SerialFail("ERROR: Cannot set up " + S.device + "!");
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
     t.c_cflag |= kSizes[dataBits - 5];
     if (parity == 1) t.c_cflag |= PARENB;
     if (parity == 2) t.c_cflag |= PARENB | PARODD;
     if (stopBits == 2) t.c_cflag |= CSTOPB;
     if (tcsetattr(S.fd, TCSANOW, &t) != 0)
-        SerialFail("ERROR: Unable to set up serial port " + S.device + ": " + ErrnoText(errno) + "!");
+        SerialFail("ERROR: Cannot set up " + S.device + ": " + ErrnoText(errno) + "!");
 }
 
 // The kernel's UART driver programs the FIFO and its trigger level itself;

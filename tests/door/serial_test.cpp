@@ -274,7 +274,7 @@ TEST_F(Serial, TypedBytesReachTheKeyWaitAndHangUpEndsIt) {
 
 TEST_F(Serial, DevicesThatCannotBeUsedEndWithALine) {
     std::string screen = EndsProgram([] { SerialOpenDevice("/nonexistent/ttyS9"); });
-    EXPECT_NE(screen.find("\xFE ERROR: Unable to open serial port /nonexistent/ttyS9: No such file or directory!"),
+    EXPECT_NE(screen.find("\xFE ERROR: Cannot open /nonexistent/ttyS9: No such file or directory!"),
               std::string::npos)
         << screen;
     EXPECT_FALSE(SerialIsOpen());

@@ -111,6 +111,21 @@ TEST(RemoteConsole, CallerFromADoorSysPlaysWhileTheSysopWatches) {
     EXPECT_TRUE(g.p->NoProcessLeft());
 }
 
+TEST(RemoteConsole, SerialDeviceThatCannotBeOpenedEndsWithALine) {
+    GameDir dir;
+    dir.WriteConfig(e2e::DefaultConfig(dir));
+    dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines({}));
+    RunOptions o;
+    o.args = {"ZAVKENO.CFG", "--port=/nonexistent/ttyUSB7"};
+    o.cwd = dir.path;
+    Program p(e2e::ZavkenoPath(), o);
+    ASSERT_TRUE(p.ExitsWith(0, 10));
+    EXPECT_TRUE(p.sysop.Seen("ERROR: Cannot open /nonexistent/ttyUSB7: No such file or directory!"))
+        << p.sysop.Dump();
+    EXPECT_FALSE(p.sysop.Seen("Program terminated"));
+    EXPECT_FALSE(dir.Exists("KENOUSER.DAT"));
+}
+
 TEST(RemoteConsole, TimeKeysAndTheHelpViewStayOnTheLocalScreen) {
     RemoteGame g;
     ASSERT_TRUE(g.ToMenu()) << g.p->sysop.Dump();
@@ -125,7 +140,10 @@ TEST(RemoteConsole, TimeKeysAndTheHelpViewStayOnTheLocalScreen) {
     ASSERT_TRUE(g.p->WaitUntil([&] { return s.Text(66, 25, 14) == "Time Left : 65"; }, 5)) << s.Dump();
 
     g.p->SysopKey(VTERM_KEY_HOME);
-    ASSERT_TRUE(g.p->WaitUntil([&] { return s.Text(2, 24, 19) == "[F6] Take 5 Minutes"; }, 5)) << s.Dump();
+    // Both rows are drawn before the checks (the terminal may be mid-update).
+    ASSERT_TRUE(g.p->WaitUntil([&] { return s.Text(30, 25, 15) == "[F10] Chat Mode"; }, 5)) << s.Dump();
+    g.p->WaitQuiet(200);
+    EXPECT_EQ(s.Text(2, 24, 19), "[F6] Take 5 Minutes");
     EXPECT_EQ(s.Text(30, 24, 21), "[ALT]+[D] Drop To DOS");
     EXPECT_EQ(s.Text(65, 24, 14), "[F9] Quit Door");
     EXPECT_EQ(s.Text(2, 25, 19), "[F7] Give 5 Minutes");
@@ -133,6 +151,7 @@ TEST(RemoteConsole, TimeKeysAndTheHelpViewStayOnTheLocalScreen) {
     EXPECT_FALSE(s.Contains("Security Level"));
     g.p->SysopKey(VTERM_KEY_HOME);
     ASSERT_TRUE(g.p->WaitUntil([&] { return s.Text(2, 25, 18) == "Security Level: 50"; }, 5)) << s.Dump();
+    g.p->WaitQuiet(200);
     EXPECT_FALSE(s.Contains("[F6] Take 5 Minutes"));
 
     // None of it reached the caller, and the game is still at its menu.
