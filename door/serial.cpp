@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "door/caller.h"
 #include "door/init.h"
 #include "door/link.h"
+#include "door/serial_rate.h"
 #include "door/termination.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
@@ -185,7 +187,10 @@ speed_t StandardRate(int32_t rate) {
 }  // namespace
 
 void SerialOpen(int port) {
-    if (S.open || port < 1 || port > 4) return;
+    // A local caller (speed 0, as a drop file writes for a sysop logged on
+    // at the console) never opens the port, so a missing device cannot keep
+    // the sysop out.
+    if (S.open || port < 1 || port > 4 || !CallerIsRemote()) return;
     const char* named = DoorOption("port");
     std::string device = named && *named ? named : "/dev/ttyS" + std::to_string(port - 1);
     SerialOpenDevice(device);

@@ -32,8 +32,3 @@ int SerialReadChar();  // 255 when nothing waits
 bool SerialCarrier();
 void SerialSendChar(uint8_t byte);
 void SerialSendText(const std::string& text);
-
-// termios2 helpers (a file of their own: the kernel's struct clashes with
-// <termios.h>).
-bool SerialSetCustomRate(int fd, int32_t rate);
-int32_t SerialRateOf(int fd);

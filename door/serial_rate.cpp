@@ -4,7 +4,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "door/serial.h"
+#include "door/serial_rate.h"
 
 bool SerialSetCustomRate(int fd, int32_t rate) {
     struct termios2 t {};

@@ -119,11 +119,15 @@ TEST_F(Serial, OpensRawEightNoneOneWithFlowControlAndNoHangUpOnClose) {
     EXPECT_FALSE(t.c_cflag & HUPCL);
 }
 
-TEST_F(Serial, PortNumbersOutsideOneToFourOpenNothing) {
+TEST_F(Serial, PortNumbersOutsideOneToFourAndLocalCallersOpenNothing) {
+    CallerInfo.BaudRate = 38400;
     for (int port : {0, 5, -1, 9}) {
         SerialOpen(port);
         EXPECT_FALSE(SerialIsOpen()) << port;
     }
+    CallerInfo.BaudRate = 0;  // a local caller: port 1 is not even tried
+    SerialOpen(1);
+    EXPECT_FALSE(SerialIsOpen());
     SerialSetLine(38400, 8, 0, 1);  // closed: nothing, no error
     EXPECT_EQ(SerialLineRate(), -1);
 }

@@ -1,6 +1,7 @@
 // A remote caller on a serial line (a pseudo-terminal) while the sysop
 // watches: both screens, the status line, the sysop's keys, chat and shell,
 // hang-ups and a caller who holds or floods the line.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -124,6 +125,27 @@ TEST(RemoteConsole, SerialDeviceThatCannotBeOpenedEndsWithALine) {
         << p.sysop.Dump();
     EXPECT_FALSE(p.sysop.Seen("Program terminated"));
     EXPECT_FALSE(dir.Exists("KENOUSER.DAT"));
+}
+
+TEST(RemoteConsole, LocalCallerFromADropFileNeedsNoPort) {
+    // Speed code 5: the sysop logged on at the BBS console; line 29 still
+    // names COM2, and no such device exists.
+    GameDir dir;
+    e2e::ConfigLines cfg = e2e::DefaultConfig(dir);
+    cfg[0] = "WC";
+    dir.WriteConfig(cfg);
+    std::string drop = SourceFile("tests/fixtures/drop/CALLINFO.BBS");
+    drop.replace(drop.find("\r\n3\r\n"), 5, "\r\n5\r\n");
+    dir.Write("node1/CALLINFO.BBS", drop);
+    RunOptions o;
+    o.args = {"ZAVKENO.CFG", "--port=/nonexistent/ttyS1"};
+    o.cwd = dir.path;
+    Program p(e2e::ZavkenoPath(), o);
+    ASSERT_TRUE(p.WaitSysop(" Press a key to continue ", 20)) << p.sysop.Dump();
+    EXPECT_TRUE(p.sysop.Contains("(LOCAL)"));
+    EXPECT_EQ(p.sysop.Text(2, 24, 12), "ANNE TAYLOR ");
+    p.Signal(SIGTERM);
+    EXPECT_TRUE(p.ExitsWith(0, 10));
 }
 
 TEST(RemoteConsole, TimeKeysAndTheHelpViewStayOnTheLocalScreen) {
