@@ -40,8 +40,16 @@ constexpr int64_t kSendBudgetMs = 2160 * 10000 / 182;
 // How long the close waits for queued output to reach the caller.
 constexpr int64_t kDrainMs = 2000;
 
+void CloseDevice();
+
+// The device goes back as it was found (DTR kept), then the program ends.
 [[noreturn]] void SerialFail(const std::string& text) {
-    if (S.fd >= 0) close(S.fd);
+    if (S.open) {
+        CloseDevice();
+        LinkAttach(nullptr);
+    } else if (S.fd >= 0) {
+        close(S.fd);
+    }
     S = SerialState{};
     DoorStartupMessage(text);
     EndProgram(0);

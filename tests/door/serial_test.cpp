@@ -149,6 +149,10 @@ TEST_F(Serial, SpeedsFollowTheUartDivisor) {
     std::string screen = EndsProgram([] { SerialSetSpeed(-300); });
     EXPECT_NE(screen.find("cannot run at -300 bps!"), std::string::npos) << screen;
     EXPECT_FALSE(SerialIsOpen());
+    EXPECT_FALSE(LinkAttached());
+    struct termios t {};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON);  // given back as it was found
 }
 
 TEST_F(Serial, FormatsAndOutOfRangeValues) {
