@@ -307,11 +307,6 @@ void RunCommandInterpreter() {
     sigaction(SIGQUIT, &oldQuit, nullptr);
 }
 
-std::string CurrentDirectory() {
-    char buf[4096];
-    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
-}
-
 }  // namespace
 
 int SysopKey() {
@@ -359,7 +354,6 @@ void DoorShell() {
     DoorSetColor(14, 0);
     DoorWriteLn("");
     DoorWriteLn("Your sysop has dropped to DOS.....");
-    std::string directory = CurrentDirectory();
 
     const char* notice = "Type EXIT to return to the door.....\r\n";
     ScreenSetAttr(7);
@@ -375,10 +369,8 @@ void DoorShell() {
         RunCommandInterpreter();
         TermResume();
     }
-    // The child's directory changes are its own; this only matters if the
-    // directory went away meanwhile, and then there is nothing to go back to.
-    if (!directory.empty() && chdir(directory.c_str()) != 0) {
-    }
+    // The shell is a process of its own: a "cd" there leaves the door's
+    // directory as it was, so there is nothing to change back.
 
     RestoreScreen(1, 1, kScreenCols, kScreenRows, Y.shellSnapshot);
     ScreenGotoXY(col, row);
