@@ -235,6 +235,19 @@ TEST(RemoteConsole, SplitScreenChatBothSidesTypeAndWrap) {
     g.p->TypeSysop("!");
     ASSERT_TRUE(g.p->WaitUntil([&] { return c.Text(1, 3, 12) == "second line!"; }, 5)) << c.Dump();
 
+    // Going on from row 10 scrolls the sysop's half: rows 7-10 move to 1-4,
+    // typing goes on at row 5, the divider and the caller's half stay.
+    g.p->TypeSysop("\rr4\rr5\rr6\rr7\rr8\rr9\rr10\rdown");
+    ASSERT_TRUE(g.p->WaitUntil([&] { return c.Text(1, 5, 5) == "down "; }, 10)) << c.Dump();
+    g.p->WaitQuiet(200);
+    for (const e2e::Screen* screen : {static_cast<const e2e::Screen*>(&c), &s}) {
+        EXPECT_EQ(screen->Text(1, 1, 3), "r7 ") << screen->Dump();
+        EXPECT_EQ(screen->Text(1, 4, 4), "r10 ");
+        for (int row = 6; row <= 10; ++row) EXPECT_EQ(screen->Row(row), std::string(80, ' ')) << row;
+        EXPECT_EQ(screen->Text(33, 11, 13), "[ Chat Mode ]");
+        EXPECT_EQ(screen->Text(1, 13, 12), "overflowing ");
+    }
+
     // ESC gives both ends the menu back, colours and all.
     g.p->TypeSysop("\x1b");
     ASSERT_TRUE(g.p->WaitUntil([&] { return !c.Contains("[ Chat Mode ]") && c.Contains("Please Choose"); }, 10))
