@@ -32,8 +32,12 @@ e2e::RunOptions InDir(const e2e::GameDir& dir) {
     return o;
 }
 
-// Waits until the form is up.
-::testing::AssertionResult FormShown(e2e::Program& p) { return p.WaitSysop("[ Enter Config File Values ]"); }
+// Waits until the form is up and fully drawn.
+::testing::AssertionResult FormShown(e2e::Program& p) {
+    ::testing::AssertionResult shown = p.WaitSysop("[ Enter Config File Values ]");
+    if (shown) p.WaitQuiet(200);
+    return shown;
+}
 
 // Waits until field `n` (1-based) shows `text` in the given colour.
 ::testing::AssertionResult FieldShows(e2e::Program& p, int n, const std::string& text, uint8_t attr) {
@@ -245,6 +249,7 @@ TEST(SetupE2e, InvalidNumberIsRefusedUntilCorrected) {
     p.SysopKey(VTERM_KEY_UP);
     p.SysopKey(VTERM_KEY_UP);  // Extra Start Day
     p.SysopAlt('d');
+    p.WaitQuiet(200);
     int bells = p.sysop.Bells();
     p.SysopKey(VTERM_KEY_ENTER);
     ASSERT_TRUE(p.WaitSysop("Invalid number - press any key ... and make correction!"));
