@@ -256,6 +256,7 @@ struct SocketDoor {
             },
             seconds);
         if (!done) return -1;
+        while (!hungUp && fd >= 0) Pump(100);  // what the door wrote last
         return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
     }
     void HangUp() {
