@@ -112,6 +112,8 @@ bool TerminationRunning() { return T.running; }
 
 void RememberLastWords(const std::string& line) { T.lastWords.push_back(line); }
 
+void TerminationReset() { T = TerminationState{}; }
+
 int RunTerminationChain(const ProgramEnd& end) {
     if (T.done || T.running) return end.code;
     T.running = true;

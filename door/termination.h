@@ -24,3 +24,5 @@ bool TerminationRunning();
 // Lines shown on the local screen at the end (start-up errors, the report),
 // written again on standard error once the terminal is restored.
 void RememberLastWords(const std::string& line);
+// Back to the state before any end (tests and fuzz targets).
+void TerminationReset();
