@@ -152,18 +152,17 @@ void DoorReadConfig() {
         DoorStartupMessage("ERROR: Unable to open file '" + D.configFileName + "'!");
         EndProgram(0);
     }
-    std::vector<std::string> lines = SplitTextLines(text);
-    auto line = [&](size_t n) { return n <= lines.size() ? CutText(lines[n - 1]) : std::string(); };
-    std::string bbsType = line(1);
-    CallerInfo.DropPath = line(2);
-    CallerInfo.BbsName = line(3);
-    CallerInfo.SysopName = line(4);
-    long long locked = 0;
-    if (!ReadNumberFromLines(lines, 4, locked)) {
+    DoorConfigLines config;
+    bool numberOk = ParseDoorConfig(text, config);
+    std::string bbsType = config.BbsType;
+    CallerInfo.DropPath = config.DropPath;
+    CallerInfo.BbsName = config.BbsName;
+    CallerInfo.SysopName = config.SysopName;
+    if (!numberOk) {
         DoorStartupMessage("Error in configuration file '" + D.configFileName + "'!");
         EndProgram(0);
     }
-    CallerInfo.LockedBaud = static_cast<int32_t>(locked);
+    CallerInfo.LockedBaud = config.LockedBaud;
 
     if (D.positional.size() >= 2 && Upper(D.positional[1]) == "/L") {
         LocalLogon();
@@ -207,6 +206,19 @@ void TakeStartTime() {
 }
 
 }  // namespace
+
+bool ParseDoorConfig(const std::string& text, DoorConfigLines& config) {
+    std::vector<std::string> lines = SplitTextLines(text);
+    auto line = [&](size_t n) { return n <= lines.size() ? CutText(lines[n - 1]) : std::string(); };
+    config.BbsType = line(1);
+    config.DropPath = line(2);
+    config.BbsName = line(3);
+    config.SysopName = line(4);
+    long long locked = 0;
+    if (!ReadNumberFromLines(lines, 4, locked)) return false;
+    config.LockedBaud = static_cast<int32_t>(locked);
+    return true;
+}
 
 const std::string& DoorConfigFileName() { return D.configFileName; }
 
