@@ -1,5 +1,7 @@
 #include "keno/play.h"
 
+#include <cstdint>
+
 #include "door/caller.h"
 #include "door/console.h"
 #include "game/log.h"
@@ -42,6 +44,15 @@ int GamesLeftToday() {
 // never play on below nothing.
 bool OutOfMoney() { return Game.CurrentMoney <= 0; }
 
+// Money and the pot come from files any program may have written; near the
+// ends of 32 bits they stop there rather than wrap.
+int32_t AddDollars(int32_t value, int64_t amount) {
+    int64_t sum = int64_t{value} + amount;
+    if (sum > INT32_MAX) return INT32_MAX;
+    if (sum < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(sum);
+}
+
 }  // namespace
 
 std::string MatchMessage(int matches) { return kPayouts[matches].message; }
@@ -69,16 +80,16 @@ void SettleGame() {
     int matches = CountMatches();
     ShowAt(49, 9, 15, 1, MatchMessage(matches));
     int32_t payout = matches == kJackpotMatches ? Game.CurrentJackpot : MatchWinnings(matches);
-    if (matches != kJackpotMatches) Game.CurrentJackpot += kJackpotGrowth;
+    if (matches != kJackpotMatches) Game.CurrentJackpot = AddDollars(Game.CurrentJackpot, kJackpotGrowth);
     if (matches >= 2) {
         ShowAt(49, 11, 14, 1, "You won $" + WithCommas(payout));
         WriteLog(true, CallerInfo.FirstName + " won $" + WithCommas(payout));
-        Game.CurrentMoney += payout;
+        Game.CurrentMoney = AddDollars(Game.CurrentMoney, payout);
         if (matches == kJackpotMatches) NoteJackpotPaid();
     } else {
         ShowAt(49, 11, 14, 1, "You lost $" + NumberText(kCostPerGame));
         WriteLog(true, CallerInfo.FirstName + " lost $" + NumberText(kCostPerGame));
-        Game.CurrentMoney -= kCostPerGame;
+        Game.CurrentMoney = AddDollars(Game.CurrentMoney, -kCostPerGame);
     }
     ShowAt(49, 13, 15, 1, "Press a key to continue");
     FlushKeys();
@@ -107,7 +118,7 @@ void BonusEvent() {
         return;
     }
     ShowEventMessage(first, second);
-    Game.CurrentMoney += amount;
+    Game.CurrentMoney = AddDollars(Game.CurrentMoney, amount);
     ShowMoney();
 }
 

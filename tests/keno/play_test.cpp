@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -173,6 +174,35 @@ TEST_F(Play, JackpotGrowsUntilHitAndTheHitIsShared) {
     SettleSharedJackpot();
     EXPECT_EQ(HighScores.Jackpot, 1005);
     EXPECT_EQ(Game.CurrentJackpot, 1005);
+}
+
+// Money and the pot read from damaged files can sit at the ends of 32 bits;
+// a game there stops at the end instead of wrapping to the other sign.
+TEST_F(Play, MoneyAndPotStopAtTheEndsOf32Bits) {
+    const struct {
+        int matches;
+        int32_t money, jackpot, moneyAfter, jackpotAfter;
+    } cases[] = {
+        {7, INT32_MAX - 3, 1000, INT32_MAX, 1005},
+        {8, 100, INT32_MAX, INT32_MAX, INT32_MAX},
+        {0, 100, INT32_MAX - 2, 95, INT32_MAX},
+        {0, INT32_MIN + 2, 1000, INT32_MIN, 1005},
+    };
+    for (const auto& c : cases) {
+        ResetGame();
+        Game.CurrentMoney = c.money;
+        Game.CurrentJackpot = c.jackpot;
+        SetOf(Game.PickedSpots, {1, 2, 3, 4, 5, 6, 7, 8});
+        std::vector<int> drawn;
+        for (int n = 1; n <= c.matches; ++n) drawn.push_back(n);
+        for (int n = 41; static_cast<int>(drawn.size()) < 20; ++n) drawn.push_back(n);
+        SetOf(Game.DrawnNumbers, drawn);
+        keno_test::PacedCallerStart(" ");
+        DrawBoard();
+        SettleGame();
+        EXPECT_EQ(Game.CurrentMoney, c.moneyAfter) << c.matches << " matches from " << c.money;
+        EXPECT_EQ(Game.CurrentJackpot, c.jackpotAfter) << c.matches << " matches, pot " << c.jackpot;
+    }
 }
 
 TEST_F(Play, MoneyEventsAtTheirBoundaries) {
