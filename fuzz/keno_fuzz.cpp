@@ -31,7 +31,10 @@ uint32_t Take32(FuzzBytes& in) {
 void PrepareVisit(int32_t money, int32_t jackpot, uint8_t gamesLeft) {
     const std::string& dir = FuzzScratchDir();
     std::filesystem::create_directory(dir + "bull");
-    FuzzWriteFile(dir + "ZAVKENO.HLP", "How to play\r\nPick eight spots.\r\n\r\nGood luck!\r\n");
+    std::string pages;
+    for (int i = 1; i <= 30; ++i) pages += "Line " + std::to_string(i) + "\r\n";
+    FuzzWriteFile(dir + "ZAVKENO.HLP", "How to play\r\nPick eight spots.\r\n" + pages);
+    FuzzWriteFile(dir + "bull/KENO.ANS", "\x1b[1;33mHigh scores\r\n" + pages);
     CallerInfo.UserName = "Jo Player";
     CallerInfo.FirstName = "Jo";
     CallerInfo.BbsName = "Fuzz BBS";
