@@ -16,6 +16,7 @@
 #include "door/init.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 
 namespace {
 
@@ -112,23 +113,6 @@ std::string TextLine(DropText& f) {
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool EndsToken(unsigned char c) { return c <= ' ' || c == 127; }
 
-// A whole decimal number with an optional sign that fits in 32 bits.
-bool ParseDecimal(std::string_view token, int32_t& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-    if (i == token.size()) return false;
-    int64_t v = 0;
-    for (; i < token.size(); ++i) {
-        if (token[i] < '0' || token[i] > '9') return false;
-        v = v * 10 + (token[i] - '0');
-        if (v > static_cast<int64_t>(INT32_MAX) + 1) return false;
-    }
-    if (negative) v = -v;
-    if (v > INT32_MAX || v < INT32_MIN) return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
 
 // The next decimal number: blanks, tabs and line ends before it are skipped,
 // it ends at the first blank or control character, and the rest of its line
@@ -146,7 +130,7 @@ int32_t Number(DropText& f) {
         }
         size_t end = start;
         while (end < line.size() && !EndsToken(static_cast<unsigned char>(line[end]))) ++end;
-        if (!ParseDecimal(std::string_view(line).substr(start, end - start), value)) {
+        if (!ParseDecimal32(std::string_view(line).substr(start, end - start), value)) {
             f.failed = true;
             value = 0;
         }
@@ -346,7 +330,7 @@ void ReadPcboard() {
     CallerInfo.ErrorCorrecting = sys[10] == '1';
     CallerInfo.AnsiEnabled = sys[11] == 'Y';
     int32_t speed = 0;
-    if (!ParseDecimal(FieldText(sys, 18, 5), speed)) speed = 0;
+    if (!ParseDecimal32(FieldText(sys, 18, 5), speed)) speed = 0;
     CallerInfo.BaudRate = speed;
     SetName(FieldText(sys, 84, 25));
     CallerInfo.Alias = CallerInfo.UserName;

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -59,26 +60,10 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// A whole decimal number with optional sign; false when it is not one.
-bool ParseWholeNumber(const std::string& token, long long& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
-    if (i >= token.size()) return false;
-    long long v = 0;
-    for (; i < token.size(); ++i) {
-        if (token[i] < '0' || token[i] > '9') return false;
-        v = v * 10 + (token[i] - '0');
-        if (v > 0x7FFFFFFFLL + 1) return false;
-    }
-    value = negative ? -v : v;
-    return value >= -0x80000000LL && value <= 0x7FFFFFFFLL;
-}
-
 // Reads a number the way a text file's number read does: blanks, tabs and
 // line ends before it are skipped; the number ends at a blank or control
 // character; the end of the file reads as 0.
-bool ReadNumberFromLines(const std::vector<std::string>& lines, size_t firstLine, long long& value) {
+bool ReadNumberFromLines(const std::vector<std::string>& lines, size_t firstLine, int32_t& value) {
     for (size_t l = firstLine; l < lines.size(); ++l) {
         const std::string& line = lines[l];
         size_t i = 0;
@@ -86,7 +71,7 @@ bool ReadNumberFromLines(const std::vector<std::string>& lines, size_t firstLine
         if (i == line.size()) continue;
         size_t end = i;
         while (end < line.size() && static_cast<unsigned char>(line[end]) > ' ') ++end;
-        return ParseWholeNumber(line.substr(i, end - i), value);
+        return ParseDecimal32(std::string_view(line).substr(i, end - i), value);
     }
     value = 0;
     return true;
@@ -191,8 +176,8 @@ void CheckIrqArgument() {
     std::string arg = D.positional[1];
     size_t i = 0;
     while (i < arg.size() && arg[i] == ' ') ++i;
-    long long irq = 0;
-    if (!ParseWholeNumber(arg.substr(i), irq)) irq = 0;
+    int32_t irq = 0;
+    if (!ParseDecimal32(std::string_view(arg).substr(i), irq)) irq = 0;
     if (irq < 0 || irq > 15) {
         DoorStartupMessage("ERROR: Invalid Nonstandard IRQ!");
         EndProgram(0);
@@ -214,9 +199,7 @@ bool ParseDoorConfig(const std::string& text, DoorConfigLines& config) {
     config.DropPath = line(2);
     config.BbsName = line(3);
     config.SysopName = line(4);
-    long long locked = 0;
-    if (!ReadNumberFromLines(lines, 4, locked)) return false;
-    config.LockedBaud = static_cast<int32_t>(locked);
+    if (!ReadNumberFromLines(lines, 4, config.LockedBaud)) return false;
     return true;
 }
 

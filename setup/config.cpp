@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/fatal.h"
+#include "platform/numbers.h"
 #include "platform/files.h"
 
 namespace zavsetup {
@@ -77,22 +78,6 @@ std::string ReadTextLine(TextReader& r) {
     return kept;
 }
 
-bool ParseNumber(const std::string& run, int32_t& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < run.size() && (run[i] == '+' || run[i] == '-')) negative = run[i++] == '-';
-    if (i == run.size()) return false;
-    int64_t v = 0;
-    for (; i < run.size(); ++i) {
-        if (run[i] < '0' || run[i] > '9') return false;
-        v = v * 10 + (run[i] - '0');
-        if (v > int64_t{1} << 31) return false;
-    }
-    if (negative) v = -v;
-    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
-    value = static_cast<int32_t>(v);
-    return true;
-}
 
 // Skips blanks, tabs and line ends, takes the run of characters above the
 // blank, then skips the rest of its line. End of text before it gives 0.
@@ -109,7 +94,7 @@ int32_t ReadNumberLine(TextReader& r) {
     }
     while (c != EOF && c != '\n') c = r.Get();
     int32_t value = 0;
-    if (tooLong || !ParseNumber(run, value)) RunTimeError(106);
+    if (tooLong || !ParseDecimal32(run, value)) RunTimeError(106);
     return value;
 }
 
