@@ -27,10 +27,9 @@ ConsoleState C;
 constexpr char kEsc = 27;
 constexpr size_t kMaxSequence = 255;
 
-// PC colour bits 0-2 in ANSI order.
+// PC colour bits 0-2 to the ANSI colour index; the swap of blue and red (and
+// cyan and brown) is its own inverse, so the table maps back as well.
 const int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-// ANSI colour index back to PC colour bits.
-const int kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void MoveBy(int dCol, int dRow) { ScreenGotoXY(ScreenWhereX() + dCol, ScreenWhereY() + dRow); }
 
@@ -39,8 +38,8 @@ void ApplyGraphicRendition(int n) {
     if (n == 0) a = 7;
     else if (n == 1) a |= 0x08;
     else if (n == 5) a |= 0x80;
-    else if (n >= 30 && n <= 37) a = static_cast<uint8_t>((a & ~0x07) | kPcFromAnsi[n - 30]);
-    else if (n >= 40 && n <= 47) a = static_cast<uint8_t>((a & ~0x70) | (kPcFromAnsi[n - 40] << 4));
+    else if (n >= 30 && n <= 37) a = static_cast<uint8_t>((a & ~0x07) | kAnsiIndex[n - 30]);
+    else if (n >= 40 && n <= 47) a = static_cast<uint8_t>((a & ~0x70) | (kAnsiIndex[n - 40] << 4));
     ScreenSetAttr(a);
 }
 
@@ -176,8 +175,6 @@ void PollInputs(bool local, bool link, int ms) {
 
 [[noreturn]] void CarrierLost() { EndWithMessage("Loss of Carrier Detected!  Returning to BBS!", false); }
 
-bool LocalKeyWaiting() { return TermKeyWaiting(); }
-
 }  // namespace
 
 void LocalInterpret(std::string_view text) {
@@ -198,7 +195,7 @@ void DoorCheckSignals() {
 
 void DoorWaitInput(int ms) {
     DoorCheckSignals();
-    if (LocalKeyWaiting() || (CallerIsRemote() && LinkCharReady())) return;
+    if (TermKeyWaiting() || (CallerIsRemote() && LinkCharReady())) return;
     PollInputs(true, CallerIsRemote(), ms);
 }
 
@@ -258,7 +255,7 @@ void DoorGotoXY(int col, int row) {
 
 bool DoorKeyPressed() {
     DoorCheckSignals();
-    return LocalKeyWaiting() || (CallerIsRemote() && LinkCharReady());
+    return TermKeyWaiting() || (CallerIsRemote() && LinkCharReady());
 }
 
 int DoorReadKey() {
@@ -270,7 +267,7 @@ int DoorReadKey() {
         if (remote && !LinkCarrier()) CarrierLost();
         for (;;) {
             DoorCheckSignals();
-            if (LocalKeyWaiting() || (remote && LinkCharReady())) break;
+            if (TermKeyWaiting() || (remote && LinkCharReady())) break;
             // A hang-up is noticed here too, so a caller who is gone never
             // keeps the node busy until the idle limit.
             if (remote && !LinkCarrier()) CarrierLost();
@@ -284,7 +281,7 @@ int DoorReadKey() {
             if (TimeLeft() < 1) EndWithMessage("Sorry, your time has expired!", true);
             PollInputs(true, remote, 1000);
         }
-        if (LocalKeyWaiting()) {
+        if (TermKeyWaiting()) {
             int key = SysopKey();
             if (key != 0) return key;
             if (remote && !LinkCarrier()) CarrierLost();
