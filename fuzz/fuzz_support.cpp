@@ -86,9 +86,12 @@ void FuzzFail(const char* what, const char* file, int line) {
 const std::string& FuzzScratchDir() {
     if (Z.scratch.empty()) {
         // Memory-backed when the host has it: the game syncs every file it
-        // replaces, and a disk would make that most of each run.
+        // replaces, and a disk would make that most of each run. A script
+        // may name the parent, to clear what a crashed run leaves.
         std::error_code ec;
-        std::string base = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+        const char* given = std::getenv("ZAV_FUZZ_TMP");
+        std::string base = given != nullptr && *given != '\0' ? given
+                           : std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
                                ? "/dev/shm"
                                : "/tmp";
         std::string pattern = base + "/zav-fuzz-XXXXXX";

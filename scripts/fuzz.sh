@@ -22,6 +22,13 @@ build="$root/build-fuzz"
 cmake -S . -B "$build" -DZAV_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs" --target fuzz_all
 
+# Scratch directories of the targets; a crashed run cannot remove its own.
+scratch_base=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_base=/dev/shm
+ZAV_FUZZ_TMP="$(mktemp -d "$scratch_base/zav-fuzz-run-XXXXXX")"
+export ZAV_FUZZ_TMP
+trap 'rm -rf "$ZAV_FUZZ_TMP"' EXIT
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
@@ -35,6 +42,8 @@ run_target() {
     >"$build/fuzz-$t.log" 2>&1 || true
 }
 
+stamp="$build/fuzz-run.stamp"
+touch "$stamp"
 running=0
 for t in $targets; do
   [ -f "fuzz/${t}_fuzz.cpp" ] || { echo "no such fuzz target: $t" >&2; exit 2; }
@@ -54,7 +63,7 @@ for t in $targets; do
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   runs="${runs:-0}"
   # A crash ends the run early and leaves its input behind.
-  crashes="$(find "$build/artifacts/$t" -type f -newer "$build/fuzz/fuzz_$t" \
+  crashes="$(find "$build/artifacts/$t" -type f -newer "$stamp" \
       \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)"
   if [ "$crashes" -eq 0 ] && grep -qE '^==[0-9]+==ERROR|^SUMMARY: ' "$log"; then crashes=1; fi
   printf '%-10s %10s executions %4s crashes\n' "$t" "$runs" "$crashes"
