@@ -4,7 +4,7 @@
 # starting from its seeds in fuzz/corpus/<target>/. Prints the executions and
 # crashes of every target and a total; exits 1 when any target crashed.
 #   FUZZ_SECONDS=60   seconds per target
-#   FUZZ_TARGETS="dropfile config record ansi keno makeup hostlink"
+#   FUZZ_TARGETS="dropfile config record ansi keno makeup hostlink visit"
 #   FUZZ_JOBS=N       targets run at the same time (default: half the cores, at most 6)
 # What a run finds is kept in build-fuzz/corpus-work/<target>/ (new inputs) and
 # build-fuzz/artifacts/<target>/ (the inputs that crashed, to replay with
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 bash scripts/install-deps.sh
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-dropfile config record ansi keno makeup hostlink}"
+targets="${FUZZ_TARGETS:-dropfile config record ansi keno makeup hostlink visit}"
 cores="$(nproc)"
 jobs="${FUZZ_JOBS:-$(( cores / 2 > 6 ? 6 : (cores / 2 < 1 ? 1 : cores / 2) ))}"
 build="$root/build-fuzz"
