@@ -28,7 +28,7 @@ void PrintTo(const DropCase& c, std::ostream* os) { *os << c.type; }
 
 class RemoteDropFile : public ::testing::TestWithParam<DropCase> {};
 
-TEST_P(RemoteDropFile, CallerComesInAndHangsUp) {
+TEST_P(RemoteDropFile, CallerPlaysAGameAndHangsUp) {
     const DropCase& c = GetParam();
     GameDir dir;
     e2e::ConfigLines cfg = e2e::DefaultConfig(dir);
@@ -51,6 +51,14 @@ TEST_P(RemoteDropFile, CallerComesInAndHangsUp) {
     p.WaitQuiet(200);
     p.TypeCaller(" ");
     ASSERT_TRUE(p.WaitCaller("Please Choose P, H, I, or Q", 20)) << p.caller.Dump();
+    p.WaitQuiet(200);
+    p.TypeCaller("p");
+    ASSERT_TRUE(p.WaitCaller("using the 2,4,6,8 keys", 20)) << p.caller.Dump();
+    p.WaitQuiet(200);
+    p.TypeCaller("c");
+    ASSERT_TRUE(p.WaitUntil([&] { return p.caller.Contains("You lost $5") || p.caller.Contains("You won $"); }, 20))
+        << p.caller.Dump();
+    EXPECT_TRUE(p.sysop.Contains("You lost $5") || p.sysop.Contains("You won $")) << "the sysop watches";
     p.DropCarrier();
     EXPECT_TRUE(p.ExitsWith(0, 10));
 }
