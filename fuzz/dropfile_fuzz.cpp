@@ -9,6 +9,7 @@
 #include "door/caller.h"
 #include "door/dropfiles.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -27,6 +28,15 @@ bool Clean(const std::string& name) {
     for (unsigned char c : name)
         if (c < 32 || c == 127) return false;
     return true;
+}
+
+bool ScreenSays(const std::string& words) {
+    for (int r = 1; r <= kScreenRows; ++r) {
+        std::string row;
+        for (int c = 1; c <= kScreenCols; ++c) row += static_cast<char>(ScreenCellAt(c, r).ch);
+        if (row.find(words) != std::string::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -54,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A drop file the kit cannot use is a start-up message and exit 0, never
     // a run-time fault.
     if (end) FUZZ_CHECK(end->code == 0 && !end->fault);
+    // The file is there, in whichever case: it is never reported missing.
+    FUZZ_CHECK(!ScreenSays("not found"));
 
     // Names reach the screens, the log, the player keys and the bulletins.
     FUZZ_CHECK(Clean(CallerInfo.UserName));

@@ -14,6 +14,7 @@
 #include "keno/board.h"
 #include "keno/play.h"
 #include "keno/random.h"
+#include "platform/files.h"
 #include "players/dates.h"
 #include "players/playerfile.h"
 #include "players/record.h"
@@ -114,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int left = start.Days[Game.PlayDay].GamesLeft - played;
         FUZZ_CHECK(r.Days[Game.PlayDay].GamesLeft == (left > 0 ? left : 0));
         FUZZ_CHECK(r.Days[Game.PlayDay].DayPlayed == 1);
+        // Every node plays for the pot the file holds.
+        std::string table;
+        FUZZ_CHECK(ReadWholeFile(kHighScoreFileName, table) && table.size() == kHighScoreFileSize);
+        FUZZ_CHECK(DecodeHighScoreTable(reinterpret_cast<const uint8_t*>(table.data())).Jackpot == Game.CurrentJackpot);
     }
     ClosePlayerFile();
     return 0;
