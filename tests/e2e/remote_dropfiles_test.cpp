@@ -58,7 +58,9 @@ TEST_P(RemoteDropFile, CallerPlaysAGameAndHangsUp) {
     p.TypeCaller("c");
     ASSERT_TRUE(p.WaitUntil([&] { return p.caller.Contains("You lost $5") || p.caller.Contains("You won $"); }, 20))
         << p.caller.Dump();
-    EXPECT_TRUE(p.sysop.Contains("You lost $5") || p.sysop.Contains("You won $")) << "the sysop watches";
+    // The caller's copy goes out before the sysop's screen is drawn.
+    EXPECT_TRUE(p.WaitUntil([&] { return p.sysop.Contains("You lost $5") || p.sysop.Contains("You won $"); }, 10))
+        << "the sysop watches";
     p.DropCarrier();
     EXPECT_TRUE(p.ExitsWith(0, 10));
 }
