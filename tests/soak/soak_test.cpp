@@ -700,6 +700,27 @@ struct SoakRun {
             callers.push_back(c);
         }
         logLines.resize(static_cast<size_t>(nodes) + 1);
+        // Two callers come back from last week nearly broke, so money runs out
+        // and the next day's refill has work.
+        std::vector<Player> old;
+        for (int i = 0; i < 2; ++i) {
+            Caller& c = callers[static_cast<size_t>(i)];
+            c.exists = true;
+            c.record = Player{};
+            c.record.first = Upper(c.first).substr(0, 10);
+            c.record.last = Upper(c.rest.substr(0, c.rest.find(' '))).substr(0, 15);
+            Date before = days[0];
+            before.day = before.day > 7 ? before.day - 7 : 1;
+            c.record.date = before.Text();
+            c.record.money = 5;
+            c.record.totalGames = 9;
+            c.record.daysPlayed = 1;
+            c.record.daysLeft = kExtraDays;
+            c.record.gamesLeft[before.day] = 0;
+            c.record.dayPlayed[before.day] = 1;
+            old.push_back(c.record);
+        }
+        dir.Write("KENOUSER.DAT", players_e2e::PlayerFile(old));
     }
 
     static void ReadFileTo(const std::string& path, std::string& out) {
@@ -794,6 +815,8 @@ struct SoakRun {
         std::vector<int> order(callers.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
         std::shuffle(order.begin(), order.end(), rnd);
+        if (&d == &days[0])  // the two nearly broke callers come first
+            for (int i = 0; i < 2; ++i) std::swap(order[static_cast<size_t>(i)], *std::find(order.begin(), order.end(), i));
         std::vector<std::thread> threads;
         for (int node = 1; node <= nodes; ++node) {
             std::vector<int> visitors = {order[static_cast<size_t>(node - 1)]};
