@@ -4,7 +4,7 @@
 # starting from its seeds in fuzz/corpus/<target>/. Prints the executions and
 # crashes of every target and a total; exits 1 when any target crashed.
 #   FUZZ_SECONDS=60   seconds per target
-#   FUZZ_TARGETS="dropfile config record ansi keno makeup hostlink visit"
+#   FUZZ_TARGETS="keno visit"  some of them (default: every fuzz/<target>_fuzz.cpp)
 #   FUZZ_JOBS=N       targets run at the same time (default: half the cores, at most 6)
 # What a run finds is kept in build-fuzz/corpus-work/<target>/ (new inputs) and
 # build-fuzz/artifacts/<target>/ (the inputs that crashed, to replay with
@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 bash scripts/install-deps.sh
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-dropfile config record ansi keno makeup hostlink visit}"
+all_targets="$(cd fuzz && ls ./*_fuzz.cpp | sed 's|^\./||; s|_fuzz\.cpp$||' | tr '\n' ' ')"
+targets="${FUZZ_TARGETS:-$all_targets}"
 cores="$(nproc)"
 jobs="${FUZZ_JOBS:-$(( cores / 2 > 6 ? 6 : (cores / 2 < 1 ? 1 : cores / 2) ))}"
 build="$root/build-fuzz"
