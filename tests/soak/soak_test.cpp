@@ -238,15 +238,8 @@ struct Visit {
                       << Printable(since.substr(since.size() > 400 ? since.size() - 400 : 0)) << "\"\n"
                       << "caller's screen:\n"
                       << p.caller.Dump() << "sysop's screen:\n"
-                      << p.sysop.Dump() << "last sysop screen:\n"
-                      << LastSysopScreen();
+                      << p.sysop.Dump();
         throw Abort{};
-    }
-
-    std::string LastSysopScreen() const {
-        std::string out;
-        for (int row = 1; row <= 25; ++row) out += p.sysop.LastAltRow(row) + "\n";
-        return out;
     }
 
     static std::string Printable(const std::string& s) {
@@ -655,7 +648,7 @@ struct Visit {
         }
         if (!p.ExitsWith(0, 30)) Fail("the visit did not end with code 0");
         if (mergeStart >= 0) RecordMerge(Now());
-        if (!p.callerRaw.empty() && p.callerRaw.find("Minutes Left") == std::string::npos) Fail("no exit screen");
+        if (p.callerRaw.find("Minutes Left") == std::string::npos) Fail("no exit screen");
     }
 };
 
@@ -696,7 +689,7 @@ struct SoakRun {
             Caller c;
             c.first = firsts[i % 24];
             c.rest = rests[(i * 7) % 24];
-            if (i >= 24) c.rest += " " + std::to_string(i);
+            if (i >= 24) c.first += std::to_string(i / 24);  // keys stay apart
             callers.push_back(c);
         }
         logLines.resize(static_cast<size_t>(nodes) + 1);
