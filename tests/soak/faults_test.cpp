@@ -355,3 +355,77 @@ TEST(Faults, ReadOnlyDiskWhileSavingEndsWithWriteProtectedAndOldFilesWhole) {
         ExpectUnchanged(g, before);
     }
 }
+
+// The first start of a month rolls it over: the daily refill and its stamp,
+// every record reset, the table emptied, both bulletins rewritten. Killed
+// anywhere in that, every file is old, new or (the high score file) between
+// the day's stamp and the month's; the next start finishes the work, ending
+// with exactly the files of an uncut run.
+TEST(Faults, KilledDuringTheMonthsRollOverIsFinishedByTheNextStart) {
+    if (e2e::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    auto lastMonth = [](FaultGame& g) {
+        scores_e2e::Table t = scores_e2e::ReadTable(g.dir.Read("game/HISCORE.DAT"));
+        t.monthStamp = t.dayStamp = "04/30/26";
+        g.dir.Write("game/HISCORE.DAT", scores_e2e::HighScoreFile(t));
+        t.dayStamp = "05/14/26";
+        return scores_e2e::HighScoreFile(t);  // after the daily part alone
+    };
+    // Title, then Quit, Yes, no scores: the exit screen rewrites the bulletins.
+    auto visit = [](Door& d) -> ::testing::AssertionResult {
+        for (const char* k : {" ", "q", "y", "n"}) {
+            if (auto r = d.Wait(); !r) return r;
+            if (auto r = d.Key(k); !r) return r;
+        }
+        if (!d.p.ExitsWith(0, 30)) return ::testing::AssertionFailure() << "no normal end";
+        return ::testing::AssertionSuccess();
+    };
+    const char* kStart = "Performing Daily Maintenance";
+    std::map<std::string, std::string> before, rolled, finished;
+    std::string betweenTable;
+    double window;
+    {
+        FaultGame g;
+        betweenTable = lastMonth(g);
+        before = g.Files();
+        Door d(g, "7");
+        ASSERT_TRUE(d.p.WaitCallerRaw(kStart, 30));
+        double t0 = soak::Now();
+        ASSERT_TRUE(d.Wait());
+        window = soak::Now() - t0;
+        ASSERT_NE(d.p.callerRaw.find("All Done With Monthly Maintenance!!!"), std::string::npos);
+        rolled = g.Files();
+        ASSERT_TRUE(visit(d));
+        finished = g.Files();
+    }
+    const int kills = std::max(4, EnvInt("ZAV_FAULT_KILLS", 12) / 2);
+    std::mt19937 rnd(static_cast<uint32_t>(EnvInt("ZAV_FAULT_SEED", 1)) + 1);
+    int between = 0;
+    for (int i = 0; i < kills; ++i) {
+        SCOPED_TRACE("kill " + std::to_string(i + 1));
+        FaultGame g;
+        lastMonth(g);
+        {
+            Door d(g, "7");
+            ASSERT_TRUE(d.p.WaitCallerRaw(kStart, 30));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(static_cast<long>(window * 1.2e6 * (rnd() % 1000) / 1000.0)));
+            d.p.Signal(SIGKILL);
+            d.p.WaitExit(30);
+        }
+        for (const auto& [name, bytes] : g.Files()) {
+            if (name == kLog) continue;
+            bool ok = bytes == before.at(name) || bytes == rolled.at(name);
+            if (name == "game/HISCORE.DAT" && bytes == betweenTable) ok = true, ++between;
+            EXPECT_TRUE(ok) << name << " is none of the versions a roll-over leaves (" << bytes.size() << " bytes)";
+        }
+        Door again(g, "7");
+        ASSERT_TRUE(visit(again));
+        for (const auto& [name, bytes] : g.Files()) {
+            if (name == kLog) continue;
+            EXPECT_EQ(bytes, finished.at(name)) << name << " after the next start";
+        }
+    }
+    std::cout << "faults: " << kills << " kills within " << static_cast<int>(window * 1000)
+              << " ms roll-overs, " << between << " between the day's stamp and the month's; every next start "
+              << "finished the roll-over\n";
+}
