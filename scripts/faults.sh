@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fault runs on demand: the door killed (kill -9) at random moments of a save,
-# many times, then a full disk and a read-only disk while the record, the high
-# score file, a bulletin and the log are written. Prints the counts.
+# Fault runs on demand: the door killed (kill -9) at random moments of a save
+# after a game (KILLS times) and of a month's roll-over (KILLS / 2 times), then
+# a full disk and a read-only disk while the record, the high score file, a
+# bulletin and the log are written. Prints the counts.
 #   bash scripts/faults.sh [KILLS] [SEED]     defaults: 300 kills, seed 1
 # The read-only cases need bind mounts (root); they are skipped without.
 set -euo pipefail

@@ -4,8 +4,9 @@
 // bulletin or the log is written. Every file must be left whole: old or new,
 // never half of either; a fault must be reported with its number.
 //
-// ZAV_FAULT_KILLS sets the number of kills (12 in the suite; scripts/faults.sh
-// runs many more).
+// ZAV_FAULT_KILLS sets the number of kills during a save after a game (12 in
+// the suite; scripts/faults.sh runs many more), half as many during a month's
+// roll-over.
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
