@@ -129,7 +129,8 @@ void Merge(Slots& table, const std::string& userName, const Player& r) {
 struct MergeEvent {
     std::string userName;
     Player record;
-    double start, end;  // the merge ran somewhere in between
+    double start, end;      // the merge ran somewhere in between
+    bool optional = false;  // the door was killed while saving: maybe not at all
 };
 
 // Whether some order of the merges that keeps every merge inside its time
@@ -153,6 +154,7 @@ bool Linearizable(const Slots& start, const std::vector<MergeEvent>& events, con
             Merge(next, events[i].userName, events[i].record);
             done[i] = 1;
             if (go(next, left - 1)) return true;
+            if (events[i].optional && go(s, left - 1)) return true;
             done[i] = 0;
         }
         return false;
@@ -185,13 +187,15 @@ struct Caller {
 struct Counts {
     std::atomic<long> visits{0}, games{0}, handPicks{0}, computerPicks{0}, quits{0}, makeUpDays{0}, scoreViews{0},
         instructionViews{0}, hangUpsAtWait{0}, hangUpsMidOutput{0}, moneyEvents{0}, refusals{0}, outOfMoney{0},
-        merges{0}, keys{0}, rejectedEntries{0}, menuQuits{0};
+        merges{0}, keys{0}, rejectedEntries{0}, menuQuits{0}, kills{0}, killsSaved{0};
 };
 
 struct Shared {
     std::mutex mutex;
     std::vector<MergeEvent> merges;  // this day's
     long jackpotGrowth = 0;          // saved growth since the last check
+    std::vector<long> maybeGrowth;   // of runs whose door was killed while saving
+    std::atomic<int> killsToday{0};
     int jackpotHits = 0;
     Counts counts;
 };
@@ -216,6 +220,8 @@ struct Visit {
     Shared& shared;
     std::vector<std::string>& logLines;  // won/lost lines expected in the node's log
     int hangChance;                      // per ten thousand key waits
+    int killChance;                      // per ten thousand saves after a run
+    std::string dirPath;                 // the game directory
 
     size_t mark = 0;  // callerRaw offset when the last key was typed
     std::string trace;  // the keys typed, for ZAV_SOAK_VERBOSE
@@ -226,9 +232,9 @@ struct Visit {
     double mergeStart = -1;  // a merge was set off by the last key
 
     Visit(e2e::Program& program, Caller& caller, std::string name, Date d, uint32_t seed, std::mt19937& r,
-          Shared& s, std::vector<std::string>& log, int hang)
+          Shared& s, std::vector<std::string>& log, int hang, int kill, std::string dirName)
         : p(program), line(program.portPath()), c(caller), userName(std::move(name)), today(d), draws{seed},
-          rnd(r), shared(s), logLines(log), hangChance(hang) {}
+          rnd(r), shared(s), logLines(log), hangChance(hang), killChance(kill), dirPath(std::move(dirName)) {}
 
     std::string Since() const { return p.callerRaw.substr(std::min(mark, p.callerRaw.size())); }
 
@@ -308,17 +314,7 @@ struct Visit {
     // -- rules -------------------------------------------------------------
 
     void SaveResults() {
-        Player& r = c.record;
-        int k = gameNumber - 1;
-        r.gamesLeft[playDay] = std::max(0, r.gamesLeft[playDay] - k);
-        r.totalGames += k;
-        r.money = money;
-        if (r.dayPlayed[playDay] == 0) {
-            ++r.daysPlayed;
-            if (r.daysLeft > 0) --r.daysLeft;
-        }
-        r.dayPlayed[playDay] = 1;
-        r.date = today.Text();
+        SaveRecordOnly();
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.jackpotGrowth += runGrowth;
         runGrowth = 0;
@@ -429,6 +425,72 @@ struct Visit {
         }
     }
 
+    // kill -9 at a random moment of the save this key sets off. The record
+    // must then hold the run or not hold it, nothing in between; the merge
+    // and the pot's growth may have been saved or not.
+    [[noreturn]] void KilledWhileSaving() {
+        trace += " <kill -9>";
+        Player saved = c.record;
+        ++gameNumber;  // as the door counts the game before it saves
+        SaveRecordOnly();
+        --gameNumber;
+        Player after = c.record;
+        c.record = saved;
+        double start = Now();
+        p.TypeCaller(" ");
+        usleep(static_cast<useconds_t>(rnd() % 8000));
+        p.Signal(SIGKILL);
+        e2e::ExitResult r = p.WaitExit(30);
+        if (r.signal != SIGKILL && !(r.exited && r.code == 0)) Fail("a killed door ended otherwise");
+        ++shared.counts.kills;
+        ++shared.killsToday;
+        std::string players = ReadPlayers();
+        bool found = false;
+        for (size_t n = 1; n < players.size() / players_e2e::kRecord; ++n) {
+            Player r2 = players_e2e::Decode(players, n);
+            if (r2.first != c.record.first || r2.last != c.record.last) continue;
+            found = true;
+            std::string bytes = players_e2e::Encode(r2);
+            if (bytes == players_e2e::Encode(after)) {
+                c.record = after;
+                ++shared.counts.killsSaved;
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                shared.merges.push_back({userName, c.record, start, Now(), true});
+                shared.maybeGrowth.push_back(runGrowth);
+            } else if (bytes != players_e2e::Encode(saved)) {
+                Fail("after a kill the record is neither the old one nor the saved run");
+            }
+        }
+        if (!found) Fail("after a kill the caller's record is gone");
+        throw VisitOver{};
+    }
+
+    std::string ReadPlayers() const {
+        std::string out;
+        FILE* f = std::fopen((dirPath + "/KENOUSER.DAT").c_str(), "rb");
+        if (!f) return out;
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        std::fclose(f);
+        return out;
+    }
+
+    // SaveResults' changes to the record alone.
+    void SaveRecordOnly() {
+        Player& r = c.record;
+        int k = gameNumber - 1;
+        r.gamesLeft[playDay] = std::max(0, r.gamesLeft[playDay] - k);
+        r.totalGames += k;
+        r.money = money;
+        if (r.dayPlayed[playDay] == 0) {
+            ++r.daysPlayed;
+            if (r.daysLeft > 0) --r.daysLeft;
+        }
+        r.dayPlayed[playDay] = 1;
+        r.date = today.Text();
+    }
+
     void PlayADay() {
         gameNumber = 1;
         done = false;
@@ -471,6 +533,7 @@ struct Visit {
                     ++shared.counts.games;
                     MaybeHangUp();
                     bool last = money <= 0 || c.record.gamesLeft[playDay] < gameNumber + 1;
+                    if (last && static_cast<int>(rnd() % 10000) < killChance) KilledWhileSaving();
                     if (last) MergingKey(" ");
                     else Key(" ", true);
                 }
@@ -788,7 +851,8 @@ struct SoakRun {
             std::unique_lock<std::mutex> startLock(starting);
             e2e::Program p(e2e::ZavkenoPath(), o);
             startLock.unlock();
-            Visit v(p, c, name, d, seed, rnd, shared, logLines[static_cast<size_t>(node)], 15);
+            Visit v(p, c, name, d, seed, rnd, shared, logLines[static_cast<size_t>(node)], 15, 600,
+                    dir.path);
             try {
                 v.Run();
             } catch (const VisitOver&) {
@@ -864,8 +928,18 @@ struct SoakRun {
         EXPECT_EQ(t.lastMonthMoney, table.lastMonthMoney);
         jackpot += 5 * shared.jackpotGrowth;
         shared.jackpotGrowth = 0;
+        // A run whose door was killed while saving may have grown the pot.
+        std::set<long> maybe = {0};
+        for (long g : shared.maybeGrowth) {
+            std::set<long> more = maybe;
+            for (long m : maybe) more.insert(m + 5 * g);
+            maybe = more;
+        }
+        shared.maybeGrowth.clear();
         if (shared.jackpotHits == 0) {
-            EXPECT_EQ(t.jackpot, jackpot) << "the pot: its start plus five for every saved game";
+            EXPECT_TRUE(maybe.count(t.jackpot - jackpot))
+                << "the pot " << t.jackpot << ": its start plus five for every saved game, " << jackpot;
+            jackpot = t.jackpot;
         } else {
             // A hit starts the pot again from 1000 plus what grew after it.
             EXPECT_GE(t.jackpot, 1000);
@@ -889,11 +963,13 @@ struct SoakRun {
         }
         for (int k = 0; k < 10; ++k) table.slots[k] = t.slots[k];
 
-        // Bulletins: 22 lines each, showing the table as saved.
+        // Bulletins: 22 lines each, showing the table as saved (a door killed
+        // between writing a bulletin and the table may leave them a save
+        // apart until the next save).
         for (const char* name : {"bull/KENO.ASC", "bull/KENO.ANS"}) {
             std::vector<std::string> lines = scores_e2e::BulletinLines(dir.Read(name));
             ASSERT_EQ(lines.size(), 22u) << name;
-            for (int k = 0; k < 10; ++k) {
+            for (int k = 0; k < 10 && shared.killsToday == 0; ++k) {
                 const Slot& s = t.slots[k];
                 const std::string& l = lines[10 + static_cast<size_t>(k)];
                 if (s.name == "ZZZ" || s.games == 0) {
@@ -904,6 +980,7 @@ struct SoakRun {
             }
         }
         EXPECT_EQ(soak::DoorsRunningIn(dir.path), 0) << "door processes left running";
+        shared.killsToday = 0;
     }
 
     void CheckLogs() {
@@ -941,7 +1018,7 @@ TEST(Soak, NodesShareOneGameDirectoryForDays) {
     run.days = Days(start && *start ? start : "2026-05-30", EnvInt("ZAV_SOAK_DAYS", 3));
     run.seed = static_cast<uint32_t>(EnvInt("ZAV_SOAK_SEED", static_cast<int>(std::random_device{}() & 0x7FFFFFFF)));
     std::cout << "soak: " << run.nodes << " nodes, " << run.days.size() << " days from " << run.days[0].Iso()
-              << ", seed " << run.seed << " (ZAV_SOAK_SEED replays it)\n";
+              << ", seed " << run.seed << " (ZAV_SOAK_SEED replays its script)\n";
     run.Prepare();
     std::mt19937 rnd(run.seed);
     double began = Now();
@@ -960,7 +1037,8 @@ TEST(Soak, NodesShareOneGameDirectoryForDays) {
               << ", instructions " << n.instructionViews << ", menu quits " << n.menuQuits << ", money events "
               << n.moneyEvents << ", hang-ups " << n.hangUpsAtWait << " at a key wait and " << n.hangUpsMidOutput
               << " mid-output, refusals " << n.refusals << ", out of money " << n.outOfMoney << ", merges "
-              << n.merges << ", keys " << n.keys << "\n"
+              << n.merges << ", kills while saving " << n.kills << " (" << n.killsSaved << " after the record was written), keys "
+              << n.keys << "\n"
               << "soak results: players " << players << ", lost or corrupted records "
               << (::testing::Test::HasFailure() ? "SEE FAILURES" : "0") << ", doors left running "
               << soak::DoorsRunningIn(run.dir.path) << ", jackpot " << run.jackpot << ", "
