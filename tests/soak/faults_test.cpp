@@ -231,8 +231,8 @@ TEST(Faults, KilledWhileSavingLeavesEveryFileOldOrNew) {
         for (size_t n = 0; n < players.size() / players_e2e::kRecord; ++n)
             EXPECT_EQ(soak::RecordProblem(players, n, 4, 3), "") << "record " << n;
         EXPECT_EQ(soak::TableProblem(g.dir.Read("game/HISCORE.DAT")), "");
-        // A replacement cut short leaves its temporary file; the next one of
-        // the same name is written afresh, so it only takes room.
+        // A replacement cut short leaves its temporary file behind: nothing
+        // reads it, it only takes room (counted, not a fault).
         leftovers += static_cast<int>(soak::TemporaryFiles(g.dir.path).size());
         EXPECT_TRUE(d.p.NoProcessLeft());
     }
