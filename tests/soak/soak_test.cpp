@@ -438,7 +438,7 @@ struct Visit {
         c.record = saved;
         double start = Now();
         p.TypeCaller(" ");
-        usleep(static_cast<useconds_t>(rnd() % 8000));
+        usleep(static_cast<useconds_t>(rnd() % 2 ? rnd() % 400 : rnd() % 8000));
         p.Signal(SIGKILL);
         e2e::ExitResult r = p.WaitExit(30);
         if (r.signal != SIGKILL && !(r.exited && r.code == 0)) Fail("a killed door ended otherwise");
