@@ -77,6 +77,37 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
+namespace {
+
+// Writes the new contents into a file of its own and fsyncs it; false with
+// errno set on failure (the descriptor is closed then).
+bool FillFile(int fd, mode_t mode, std::string_view data) {
+    if (fchmod(fd, mode) == 0 && WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0) return true;
+    int e = errno;
+    close(fd);
+    errno = e;
+    return false;
+}
+
+// The new contents as an unnamed file in `dir`, given the name `tmp` only
+// once it is whole, so a door killed while writing leaves nothing behind.
+// False where the file system has no unnamed files (or /proc is missing).
+bool WriteUnnamed(const std::string& dir, const std::string& tmp, mode_t mode, std::string_view data) {
+    int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 || !FillFile(fd, mode, data)) return false;
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    bool linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    close(fd);
+    return linked;
+}
+
+[[noreturn]] void FailReplacing(const std::string& tmp, int err) {
+    unlink(tmp.c_str());
+    RunTimeErrorFromErrno(err, 101);
+}
+
+}  // namespace
+
 void ReplaceFileWhole(const std::string& given, std::string_view data) {
     // Replace what a link points at, not the link, and keep the old file's
     // permissions, so a sysop's layout survives the rename.
@@ -90,25 +121,16 @@ void ReplaceFileWhole(const std::string& given, std::string_view data) {
         }
     }
     if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string tmp = path + ".tmp" + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) RunTimeErrorFromErrno(errno, 101);
-    if (fchmod(fd, mode) != 0 || !WriteAll(fd, data.data(), data.size()) || fsync(fd) != 0) {
-        int e = errno;
-        close(fd);
-        unlink(tmp.c_str());
-        RunTimeErrorFromErrno(e, 101);
+    if (!WriteUnnamed(dir, tmp, mode, data)) {
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) RunTimeErrorFromErrno(errno, 101);
+        if (!FillFile(fd, mode, data)) FailReplacing(tmp, errno);
+        if (close(fd) != 0) FailReplacing(tmp, errno);
     }
-    if (close(fd) != 0) {
-        int e = errno;
-        unlink(tmp.c_str());
-        RunTimeErrorFromErrno(e, 101);
-    }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        unlink(tmp.c_str());
-        RunTimeErrorFromErrno(e, 101);
-    }
+    if (rename(tmp.c_str(), path.c_str()) != 0) FailReplacing(tmp, errno);
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {

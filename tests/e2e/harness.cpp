@@ -450,9 +450,9 @@ Program::Program(const std::string& path, const RunOptions& options)
         tcgetattr(callerSlave_, &raw);
         cfmakeraw(&raw);
         tcsetattr(callerSlave_, TCSANOW, &raw);
-        const char* name = ttyname(callerSlave_);
-        if (!name) {
-            ADD_FAILURE() << "ttyname (caller line): " << std::strerror(errno);
+        char name[256];
+        if (int err = ttyname_r(callerSlave_, name, sizeof name); err != 0) {
+            ADD_FAILURE() << "ttyname (caller line): " << std::strerror(err);
             return;
         }
         portPath_ = name;

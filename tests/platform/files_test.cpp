@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +59,30 @@ TEST(Files, ReplaceFailureLeavesTheOldFileAndReportsTheError) {
         EXPECT_TRUE(e.fault);
         EXPECT_EQ(e.code, 2);
     }
+}
+
+TEST(Files, ReplaceOnAFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
+    TempDir d;
+    std::string path = d.path + "HISCORE.DAT";
+    { int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644); ASSERT_EQ(write(fd, "old", 3), 3); close(fd); }
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            ReplaceFileWhole(path, std::string(1000, 'n'));
+        } catch (const ProgramEnd& e) {
+            _exit(e.code);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.path), fs::directory_iterator{}), 1) << "no temporary left";
 }
 
 TEST(Files, TextLines) {
