@@ -237,9 +237,15 @@ void SettleSharedJackpot() {
         S.baseline = Game.CurrentJackpot;
     }
     int64_t stored;
-    if (S.paid)
-        stored = int64_t{1000} + (int64_t{Game.CurrentJackpot} - S.afterHit);
-    else
+    if (S.paid) {
+        // Growth other nodes stored since our last settlement was never in
+        // the pot this run paid out, so it stays in the new one. A file below
+        // our last settlement means another node hit too: its new pot already
+        // holds the one reseed and its own growth.
+        int64_t file = HighScores.Jackpot;
+        int64_t others = file >= S.baseline ? file - S.baseline : file - 1000;
+        stored = int64_t{1000} + (int64_t{Game.CurrentJackpot} - S.afterHit) + (others > 0 ? others : 0);
+    } else
         stored = int64_t{HighScores.Jackpot} + (int64_t{Game.CurrentJackpot} - S.baseline);
     HighScores.Jackpot = ClampToI32(stored);
     Game.CurrentJackpot = HighScores.Jackpot;

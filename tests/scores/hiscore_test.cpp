@@ -248,7 +248,8 @@ TEST_F(ScoresDir, MergedSlotTakesTheRecordsValues) {
 }
 
 // The shared pot: this run's growth is added to what the file holds now; a
-// hit resets the stored pot to 1000 plus the growth after the hit.
+// hit resets the stored pot to 1000 plus the growth after the hit (and what
+// other nodes added that the hit never paid out).
 TEST_F(ScoresDir, JackpotGrowthAndHitsAreSettledIntoTheSharedPot) {
     Game.AsciiBulletinPath = dir + "/B.ASC";
     Game.AnsiBulletinPath = dir + "/B.ANS";
@@ -283,6 +284,27 @@ TEST_F(ScoresDir, JackpotGrowthAndHitsAreSettledIntoTheSharedPot) {
     EXPECT_EQ(Game.CurrentJackpot, 1010);
     LoadHighScores();
     EXPECT_EQ(HighScores.Jackpot, 1010);
+
+    // A hit while another node stored 20 of growth: that growth was never
+    // paid out, so the new pot keeps it.
+    auto storeElsewhere = [&](int32_t pot) {
+        HighScoreTable t = HighScores;
+        t.Jackpot = pot;
+        EncodeHighScoreTable(t, reinterpret_cast<uint8_t*>(bytes.data()));
+        ReplaceFileWhole(kHighScoreFileName, bytes);
+    };
+    storeElsewhere(1030);
+    NoteJackpotPaid();
+    Game.CurrentJackpot += 5;
+    UpdateScores("NOUSERUPDATE");
+    EXPECT_EQ(HighScores.Jackpot, 1000 + 5 + 20);
+
+    // Both nodes hit: one reseed, both nodes' growth after their hits.
+    storeElsewhere(1000 + 15);
+    NoteJackpotPaid();
+    Game.CurrentJackpot += 5;
+    UpdateScores("NOUSERUPDATE");
+    EXPECT_EQ(HighScores.Jackpot, 1015 + 5);
 }
 
 // Eight nodes updating at once: no merge and no jackpot growth is lost.
