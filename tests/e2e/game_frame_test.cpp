@@ -12,11 +12,7 @@ namespace {
 using e2e::GameDir;
 using e2e::Program;
 using e2e::RunOptions;
-
-std::string SourceFile(const std::string& rel) {
-    std::ifstream in(std::string(ZAV_SOURCE_DIR) + "/" + rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using e2e::SourceFile;
 
 // Waits for a text, then for the program to settle in its key wait, so the
 // next key is not thrown away with the type-ahead.

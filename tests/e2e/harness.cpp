@@ -142,6 +142,11 @@ std::string FakeTimeLibrary() {
     return "";
 }
 
+std::string SourceFile(const std::string& relative) {
+    std::ifstream in(std::string(ZAV_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // ---------------------------------------------------------------------------
 // Screen
 

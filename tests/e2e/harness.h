@@ -61,6 +61,8 @@ std::string ZavkenoPath();
 std::string ZavsetupPath();
 // The libfaketime preload library, "" when it is not installed.
 std::string FakeTimeLibrary();
+// A file of the source tree (relative to its top), whole; "" when missing.
+std::string SourceFile(const std::string& relative);
 
 // ---------------------------------------------------------------------------
 // A screen: libvterm fed with a program's output.

@@ -14,11 +14,7 @@ namespace {
 using e2e::GameDir;
 using e2e::Program;
 using e2e::RunOptions;
-
-std::string SourceFile(const std::string& rel) {
-    std::ifstream in(std::string(ZAV_SOURCE_DIR) + "/" + rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using e2e::SourceFile;
 
 // A remote game on node 1 with a caller line.
 struct RemoteGame {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/harness.h"
+
 namespace scores_e2e {
 
 inline void PutText(std::string& b, size_t at, const std::string& text) {
@@ -138,6 +140,16 @@ inline std::vector<std::string> BulletinLines(const std::string& text) {
         start = end + 2;
     }
     return lines;
+}
+
+// A remote caller on node 1 with the draws from seed 0, at the given time.
+inline e2e::RunOptions CallerRunAt(const e2e::GameDir& dir, const std::string& when) {
+    e2e::RunOptions o;
+    o.args = {"ZAVKENO.CFG", "--seed=0"};
+    o.cwd = dir.path;
+    o.callerLine = true;
+    o.faketime = when;
+    return o;
 }
 
 }  // namespace scores_e2e

@@ -8,15 +8,6 @@ using namespace scores_e2e;
 
 namespace {
 
-e2e::RunOptions CallerRun(const e2e::GameDir& dir, const std::string& when) {
-    e2e::RunOptions o;
-    o.args = {"ZAVKENO.CFG", "--seed=0"};
-    o.cwd = dir.path;
-    o.callerLine = true;
-    o.faketime = when;
-    return o;
-}
-
 void SetUpGame(const e2e::GameDir& dir) {
     dir.WriteConfig(e2e::DefaultConfig(dir));
     dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(e2e::DoorSys{}));  // John Caller
@@ -24,7 +15,7 @@ void SetUpGame(const e2e::GameDir& dir) {
 
 // Runs one visit to the title screen and hangs up there.
 std::string VisitToTitle(const e2e::GameDir& dir, const std::string& when) {
-    e2e::Program p(e2e::ZavkenoPath(), CallerRun(dir, when));
+    e2e::Program p(e2e::ZavkenoPath(), CallerRunAt(dir, when));
     EXPECT_TRUE(p.WaitCallerRaw("Press a key to continue", 20));
     p.DropCarrier();
     EXPECT_TRUE(p.ExitsWith(0, 20));
@@ -135,7 +126,7 @@ TEST(ScoresMaintenance, ShortHighScoreFileEndsWithRunTimeError100) {
     SetUpGame(dir);
     std::string shortFile = HighScoreFile(Table{}).substr(0, 300);
     dir.Write("HISCORE.DAT", shortFile);
-    e2e::Program p(e2e::ZavkenoPath(), CallerRun(dir, "@2026-05-14 10:00:00"));
+    e2e::Program p(e2e::ZavkenoPath(), CallerRunAt(dir, "@2026-05-14 10:00:00"));
     EXPECT_TRUE(p.ExitsWith(100, 20));
     EXPECT_EQ(dir.Read("HISCORE.DAT"), shortFile);
 }

@@ -9,15 +9,6 @@ using namespace scores_e2e;
 
 namespace {
 
-e2e::RunOptions CallerRun(const e2e::GameDir& dir, const std::string& when) {
-    e2e::RunOptions o;
-    o.args = {"ZAVKENO.CFG", "--seed=0"};
-    o.cwd = dir.path;
-    o.callerLine = true;
-    o.faketime = when;
-    return o;
-}
-
 void SetUpGame(const e2e::GameDir& dir, const std::string& userName) {
     dir.WriteConfig(e2e::DefaultConfig(dir));
     e2e::DoorSys d;
@@ -48,7 +39,7 @@ TEST(ScoresVisit, LeavesTheTableAndBothBulletinsAndShowsTheMinutesLeft) {
     SetUpGame(dir, "John Caller");
     dir.Write("KENOUSER.DAT", PlayerFile({{"JOHN", "CALLER", "05/13/26", 2, 1, 6, 1345, 4}}));
 
-    e2e::Program p(e2e::ZavkenoPath(), CallerRun(dir, "@2026-05-14 10:00:00"));
+    e2e::Program p(e2e::ZavkenoPath(), CallerRunAt(dir, "@2026-05-14 10:00:00"));
     QuitVisit(p);
     ASSERT_TRUE(p.ExitsWith(0, 20));
 
