@@ -37,7 +37,7 @@ TEST_P(RemoteDropFile, CallerPlaysAGameAndHangsUp) {
     for (const char* f : c.files)
         if (f) dir.Write(std::string("node1/") + f, Fixture(f));
     RunOptions o;
-    o.args = {"ZAVKENO.CFG"};
+    o.args = {"ZAVKENO.CFG", "--seed=0"};  // no money event before the first pick
     o.cwd = dir.path;
     o.callerLine = true;
     Program p(e2e::ZavkenoPath(), o);
