@@ -31,7 +31,6 @@ enum class ColourMode { kMono, kEight, kEightDefault, kSixteen };
 
 constexpr size_t kMaxQueuedKeys = 1024;  // like the serial buffer: the newest key is dropped
 constexpr int kMaxBellsPerShow = 3;
-constexpr uint8_t kScanMouse = 0xFF;
 constexpr int kPrivateKeyBase = 0x4000;  // our own key codes, far above ncurses' extended ones
 
 struct KeyCode {
@@ -154,7 +153,7 @@ void BuildRestoreSequences() {
     AppendSeq(T.restoreSeq, sizeof T.restoreSeq, T.restoreLen, "\r\n");
     T.mouseOffLen = 0;
     if (ValidString(tigetstr("kmous")))
-        AppendSeq(T.mouseOffSeq, sizeof T.mouseOffSeq, T.mouseOffLen, "\033[?1006l\033[?1002l\033[?1000l");
+        AppendSeq(T.mouseOffSeq, sizeof T.mouseOffSeq, T.mouseOffLen, "\033[?1006l\033[?1003l\033[?1002l\033[?1000l");
 }
 
 // ---- start-up ----
@@ -405,8 +404,11 @@ void DecodeMouse() {
     if (getmouse(&ev) != OK) return;
     // A click counts when the button comes up: press and release may reach
     // ncurses as one event or as two.
-    const mmask_t kClicks = BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED;
-    if (ev.bstate & kClicks) Queue(PcKey{0, kScanMouse, ev.x + 1, ev.y + 1});
+    const mmask_t kLeft = BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED;
+    const mmask_t kRight = BUTTON3_RELEASED | BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED;
+    if (ev.bstate & kLeft) Queue(PcKey{0, kScanMouseLeft, ev.x + 1, ev.y + 1});
+    else if (ev.bstate & kRight) Queue(PcKey{0, kScanMouseRight, ev.x + 1, ev.y + 1});
+    else if (ev.bstate & REPORT_MOUSE_POSITION) Queue(PcKey{0, kScanMouseMove, ev.x + 1, ev.y + 1});
 }
 
 void DecodeKeyCode(int code) {
@@ -579,7 +581,7 @@ int TermReadKeyByte() {
     // A mouse click has no place in the door's byte stream.
     do {
         if (!TermTakeKey(key)) return -1;
-    } while (key.scan == kScanMouse);
+    } while (key.scan >= kScanMouseMove);
     if (key.scan == 0) return key.ch;
     T.pendingScan = key.scan;
     return 0;
@@ -591,9 +593,14 @@ void TermEnableMouse(bool on) {
     if (on) {
         mouseinterval(0);
         mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED |
-                      BUTTON1_TRIPLE_CLICKED,
+                      BUTTON1_TRIPLE_CLICKED | BUTTON3_PRESSED | BUTTON3_RELEASED | BUTTON3_CLICKED |
+                      BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED | REPORT_MOUSE_POSITION,
                   nullptr);
+        // Pointer movement without a button needs the terminal's any-event
+        // tracking, which the terminal description does not switch on.
+        if (T.mouseOffLen > 0) WriteFully(T.outFd, "\033[?1003h", 8);
     } else {
+        if (T.mouseOffLen > 0) WriteFully(T.outFd, "\033[?1003l", 8);
         mousemask(0, nullptr);
     }
 }

@@ -16,11 +16,14 @@ enum PcScan : uint8_t {
     kScanEnd = 0x4F, kScanDown = 0x50, kScanPgDn = 0x51,
     kScanIns = 0x52, kScanDel = 0x53,
     kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74,
+    // Mouse events (not PC scan codes): the cell is in mouseCol, mouseRow.
+    kScanMouseMove = 0xFD, kScanMouseRight = 0xFE, kScanMouseLeft = 0xFF,
 };
 
 // A decoded key: `scan` 0 for an ordinary character `ch`; otherwise an
-// extended key (ch 0). A mouse click has scan 0xFF and its cell in mouseCol,
-// mouseRow (1-based).
+// extended key (ch 0). A left click has scan 0xFF, a right click 0xFE and the
+// pointer moving to another cell 0xFD, with the cell in mouseCol, mouseRow
+// (1-based).
 struct PcKey {
     uint8_t ch;
     uint8_t scan;

@@ -1,16 +1,30 @@
 #include "setup/form.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace zavsetup {
 
 namespace {
 
-constexpr uint8_t kMouseScan = 0xFF;
-
 bool IsChar(const PcKey& key, uint8_t ch) { return key.scan == 0 && key.ch == ch; }
-bool IsMouse(const PcKey& key) { return key.scan == kMouseScan; }
+bool IsMouse(const PcKey& key) { return key.scan == kScanMouseLeft; }
+
+PcKey Extended(uint8_t scan) { return PcKey{0, scan, 0, 0}; }
+
+// The pointer moving acts like a cursor key: up and down like Up and Down,
+// left and right like Ctrl-Left and Ctrl-Right, whichever way it went
+// furthest. Its first sighting only notes where it is. Scan 0 for no key.
+uint8_t PointerKey(int& lastCol, int& lastRow, const PcKey& moved) {
+    int dCol = lastCol == 0 ? 0 : moved.mouseCol - lastCol;
+    int dRow = lastRow == 0 ? 0 : moved.mouseRow - lastRow;
+    lastCol = moved.mouseCol;
+    lastRow = moved.mouseRow;
+    if (dCol == 0 && dRow == 0) return 0;
+    if (std::abs(dRow) >= std::abs(dCol)) return dRow < 0 ? kScanUp : kScanDown;
+    return dCol < 0 ? kScanCtrlLeft : kScanCtrlRight;
+}
 
 uint8_t UpperLetter(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -183,6 +197,13 @@ int PickEntryAt(const PickList& list, int col, int row) {
 PickResult PickListHandleKey(PickList& list, const PcKey& key) {
     int last = static_cast<int>(list.entries.size()) - 1;
     if (last < 0) return PickResult::Cancelled;
+    if (key.scan == kScanMouseRight) return PickResult::Chosen;
+    if (key.scan == kScanMouseMove) {
+        int ignoredCol = 0;
+        uint8_t scan = PointerKey(ignoredCol, list.pointerRow, key);
+        if (scan != kScanUp && scan != kScanDown) return PickResult::Open;
+        return PickListHandleKey(list, Extended(scan));
+    }
     if (IsMouse(key)) {
         int at = PickEntryAt(list, key.mouseCol, key.mouseRow);
         if (at < 0) return PickResult::Open;
@@ -232,8 +253,19 @@ void FormOpenPickList(Form& form, int field, const PickList& list, const std::st
 
 FormEnd FormHandleKey(Form& form, const PcKey& key) {
     if (form.end != FormEnd::Running) return form.end;
+    if (key.scan == kScanMouseMove && form.mode != FormMode::Picking) {
+        // A message waits for a key, not for the pointer to wander.
+        if (form.mode != FormMode::Editing) return form.end;
+        uint8_t scan = PointerKey(form.pointerCol, form.pointerRow, key);
+        return scan == 0 ? form.end : FormHandleKey(form, Extended(scan));
+    }
     switch (form.mode) {
-    case FormMode::Editing: EditKey(form, key); break;
+    case FormMode::Editing:
+        // The right button ends this run of the form, which starts again in
+        // the first field.
+        if (key.scan == kScanMouseRight) MoveTo(form, 0);
+        else EditKey(form, key);
+        break;
     case FormMode::InvalidNumber:
         form.message.clear();
         form.mode = FormMode::Editing;

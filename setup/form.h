@@ -30,6 +30,7 @@ struct PickList {
     int col = 1, row = 1;  // top-left corner of its box
     int width = 20;        // entries are shown in this width
     int highlight = 0;
+    int pointerRow = 0;    // where the mouse pointer was last seen, 0 unknown
 };
 
 enum class PickResult : uint8_t { Open, Chosen, Cancelled };
@@ -67,6 +68,7 @@ struct Form {
     std::string message;  // shown on the message row while not empty
     int bells = 0;        // bells not yet rung (the drawing side takes them)
     FormEnd end = FormEnd::Running;
+    int pointerCol = 0, pointerRow = 0;  // where the mouse pointer was last seen, 0 unknown
 
     // The pick list the hook opened, and the field it fills.
     PickList pick;

@@ -95,7 +95,10 @@ int RunKeys(bool mouse) {
             PcKey key{};
             while (TermTakeKey(key)) {
                 if (key.ch == 29) return 0;
-                if (key.scan == 0xFF) Report("M" + std::to_string(key.mouseCol) + "," + std::to_string(key.mouseRow));
+                std::string cell = std::to_string(key.mouseCol) + "," + std::to_string(key.mouseRow);
+                if (key.scan == kScanMouseLeft) Report("M" + cell);
+                else if (key.scan == kScanMouseRight) Report("R" + cell);
+                else if (key.scan == kScanMouseMove) Report("P" + cell);
                 else if (key.scan) Report("0 " + std::to_string(key.scan));
                 else Report(std::to_string(key.ch));
             }

@@ -118,6 +118,13 @@ TEST(TerminalKeys, MouseClickGivesItsCell) {
     probe.program.TypeSysop("\033[<0;80;25my");
     ASSERT_TRUE(probe.WaitReport("121 ")) << probe.Report();
     EXPECT_EQ(probe.Report(), "R M12,7 120 M80,25 121 ");
+    // The right button, and the pointer moving with no button held.
+    probe.program.TypeSysop("\033[<2;5;6M\033[<2;5;6m");
+    probe.program.WaitUntil([] { return false; }, 0.1);
+    probe.program.TypeSysop("\033[<35;9;3Mz");
+    ASSERT_TRUE(probe.WaitReport("122 ")) << probe.Report();
+    EXPECT_EQ(probe.Report(), "R M12,7 120 M80,25 121 R5,6 P9,3 122 ");
+    EXPECT_NE(probe.program.sysopRaw.find("\033[?1003h"), std::string::npos) << "any-event tracking asked for";
     probe.program.TypeSysop("\x1d");
     EXPECT_TRUE(probe.program.ExitsWith(0));
     EXPECT_TRUE(probe.program.TerminalRestored());

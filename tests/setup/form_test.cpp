@@ -42,6 +42,8 @@ std::vector<PcKey> Keys(const std::string& script) {
 }
 
 PcKey Click(int col, int row) { return {0, 0xFF, col, row}; }
+PcKey RightClick(int col, int row) { return {0, 0xFE, col, row}; }
+PcKey Pointer(int col, int row) { return {0, 0xFD, col, row}; }
 
 Form DefaultForm(int startField) {
     Form f = BuildConfigForm(LoadSetupDefaults());
@@ -257,6 +259,46 @@ TEST(Form, MouseClicks) {
     FormHandleKey(f, Click(kFieldCol, kFirstFieldRow));
     EXPECT_EQ(f.current, kFieldLockedBaud);
     EXPECT_EQ(f.message, kInvalidNumberMessage);
+
+    // The right button ends the run, which starts again in the first field.
+    f = DefaultForm(0);
+    Press(f, "{Down}{Down}{Down}");
+    FormHandleKey(f, RightClick(40, 12));
+    EXPECT_EQ(f.current, 0);
+    EXPECT_EQ(f.end, FormEnd::Running);
+
+    // Moving the pointer acts like Up, Down, Ctrl-Left and Ctrl-Right; its
+    // first sighting only notes where it is.
+    f = DefaultForm(0);
+    FormHandleKey(f, Pointer(40, 10));
+    EXPECT_EQ(f.current, 0);
+    FormHandleKey(f, Pointer(41, 12));  // down
+    EXPECT_EQ(f.current, 1);
+    FormHandleKey(f, Pointer(41, 11));  // up
+    EXPECT_EQ(f.current, 0);
+    FormHandleKey(f, Pointer(45, 11));  // right
+    EXPECT_EQ(f.current, 1);
+    FormHandleKey(f, Pointer(45, 11));  // not moved
+    EXPECT_EQ(f.current, 1);
+    // A message is not dismissed by the pointer.
+    f = DefaultForm(kFieldLockedBaud);
+    Press(f, "{AltD}{Tab}");
+    ASSERT_EQ(f.message, kInvalidNumberMessage);
+    FormHandleKey(f, Pointer(1, 1));
+    FormHandleKey(f, Pointer(1, 5));
+    EXPECT_EQ(f.message, kInvalidNumberMessage);
+
+    // In the pick list the pointer moves the highlight and the right button
+    // takes the highlighted entry.
+    f = DefaultForm(kFieldBbsType);
+    Press(f, "{AltD}{Tab}");
+    ASSERT_EQ(f.mode, FormMode::Picking);
+    FormHandleKey(f, Pointer(50, 10));
+    FormHandleKey(f, Pointer(50, 12));  // down: the second entry
+    FormHandleKey(f, Pointer(55, 12));  // sideways: nothing
+    FormHandleKey(f, RightClick(1, 1));
+    EXPECT_EQ(f.mode, FormMode::Editing);
+    EXPECT_EQ(f.fields[kFieldBbsType].text, "GAP");
 
     // A click on a pick list entry chooses it; outside the list nothing.
     f = DefaultForm(kFieldBbsType);
