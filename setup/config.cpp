@@ -42,7 +42,7 @@ const PickEntry kBbsTypes[] = {
     {"WC     - Wildcat", "WC"},
     {"TRIBBS - TriBBS", "TRIBBS"},
     {"WWIV   - WWIV", "WWIV"},
-    {"DOOR32 - (DOOR32.SYS)", "DOOR32"},
+    {"DOOR32 - DOOR32.SYS", "DOOR32"},
 };
 
 struct TextReader {
