@@ -7,6 +7,7 @@
 #include "door/link.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
+#include "tests/support/door_reset.h"
 #include "tests/support/fake_link.h"
 
 namespace {
@@ -14,10 +15,7 @@ namespace {
 class Console : public ::testing::Test {
 protected:
     void SetUp() override {
-        CallerInfoReset();
-        ConsoleReset();
-        ScreenReset();
-        ScreenSetWindow(1, 1, 80, 23);
+        DoorTestReset();
     }
     void TearDown() override { FakeLinkStop(); }
 };

@@ -9,6 +9,7 @@
 #include "door/sysop.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
+#include "tests/support/door_reset.h"
 #include "tests/support/fake_link.h"
 
 namespace {
@@ -28,10 +29,7 @@ std::string Pad(const std::string& text) { return text + std::string(80 - text.s
 class Chat : public ::testing::Test {
 protected:
     void SetUp() override {
-        CallerInfoReset();
-        ConsoleReset();
-        ScreenReset();
-        ScreenSetWindow(1, 1, 80, 23);
+        DoorTestReset();
         InChat = false;
     }
     void TearDown() override { FakeLinkStop(); }

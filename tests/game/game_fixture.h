@@ -14,6 +14,7 @@
 #include "game/screen.h"
 #include "game/state.h"
 #include "platform/screen.h"
+#include "tests/support/door_reset.h"
 #include "tests/support/fake_link.h"
 
 namespace gametest {
@@ -57,10 +58,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CallerInfoReset();
-        ConsoleReset();
-        ScreenReset();
-        ScreenSetWindow(1, 1, 80, 23);
+        DoorTestReset();
         GameStateReset();
         Clock = VirtualClock{};
         SetGameWaitOps(&kVirtualWaits);

@@ -1,0 +1,13 @@
+// A fresh door for a unit test: initial caller data, no escape sequence
+// open, a blank screen with the game's 23-row window.
+#pragma once
+#include "door/caller.h"
+#include "door/console.h"
+#include "platform/screen.h"
+
+inline void DoorTestReset() {
+    CallerInfoReset();
+    ConsoleReset();
+    ScreenReset();
+    ScreenSetWindow(1, 1, 80, 23);
+}
