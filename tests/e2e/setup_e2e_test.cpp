@@ -256,7 +256,8 @@ TEST(SetupE2e, InvalidNumberIsRefusedUntilCorrected) {
     auto at = p.sysop.Find("Invalid number");
     EXPECT_EQ(at->second, 24);
     EXPECT_EQ(p.sysop.CellAt(at->first, 24).Attr() & 0x7F, 0x4E);
-    EXPECT_GT(p.sysop.Bells(), bells);
+    // The bell may reach the terminal just after the message is drawn.
+    EXPECT_TRUE(p.WaitUntil([&] { return p.sysop.Bells() > bells; }, 5)) << "no bell";
     Type(p, "\x1b");  // takes the old value back
     ASSERT_TRUE(FieldShows(p, 10, "5 ", kEditAttr));
     EXPECT_FALSE(p.sysop.Contains("Invalid number"));
