@@ -21,9 +21,13 @@ void CheckForm(const Form& form) {
     FUZZ_CHECK(form.current >= 0 && form.current < static_cast<int>(form.fields.size()));
     const FormField& f = form.fields[form.current];
     FUZZ_CHECK(form.cursor >= 0 && form.cursor <= static_cast<int>(f.text.size()));
-    // The cursor is always shown inside its field.
-    int shown = form.cursor - FieldViewStart(f, form.cursor);
-    FUZZ_CHECK(shown >= 0 && shown < f.width);
+    // The cursor is shown inside its field, or just past it after the last
+    // character of a text that fills it; a text that fits is shown whole.
+    int len = static_cast<int>(f.text.size());
+    int start = FieldViewStart(f, form.cursor);
+    int shown = form.cursor - start;
+    FUZZ_CHECK(shown >= 0 && (shown < f.width || (shown == f.width && form.cursor == len)));
+    FUZZ_CHECK(len > f.width || start == 0);
     if (form.mode == FormMode::Picking) {
         FUZZ_CHECK(form.pickField >= 0 && form.pickField < static_cast<int>(form.fields.size()));
         FUZZ_CHECK(form.pick.highlight >= 0 && form.pick.highlight < static_cast<int>(form.pick.entries.size()));

@@ -185,7 +185,12 @@ int32_t FormNumber(const FormField& field) {
     return ParseWhole(field.text, field.numberBits, v) ? v : 0;
 }
 
-int FieldViewStart(const FormField& field, int cursor) { return std::max(0, cursor - (field.width - 1)); }
+int FieldViewStart(const FormField& field, int cursor) {
+    // At the end of a text that fills the field the cursor stands just past
+    // it, so that every character of the text stays in view.
+    int len = static_cast<int>(field.text.size());
+    return std::max(0, std::min(cursor - (field.width - 1), len - field.width));
+}
 
 int PickEntryAt(const PickList& list, int col, int row) {
     int index = row - (list.row + 1);

@@ -93,8 +93,9 @@ void FormOpenPickList(Form& form, int field, const PickList& list, const std::st
 bool FormFieldPasses(const FormField& field);
 // The value of a number field that passes (0 for one that does not).
 int32_t FormNumber(const FormField& field);
-// First character of the field shown at its first position, so that the
-// cursor stays inside the field.
+// First character of the field shown at its first position: the cursor
+// stays inside the field, except after the last character of a text as long
+// as the field or longer, where it sits just past the field.
 int FieldViewStart(const FormField& field, int cursor);
 
 }  // namespace zavsetup

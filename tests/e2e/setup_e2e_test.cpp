@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "game/config.h"
 #include "game/state.h"
@@ -266,6 +267,79 @@ TEST(SetupE2e, InvalidNumberIsRefusedUntilCorrected) {
     p.SysopFunctionKey(10);
     ASSERT_TRUE(p.ExitsWith(0));
     EXPECT_NE(dir.Read("ZAVKENO.CFG").find("\r\n4\r\n2\r\n12\r\nYES\r\n"), std::string::npos);
+}
+
+// Waits until the current field `n` shows `text` whole with the cursor
+// `cursor` columns from its start.
+::testing::AssertionResult EditedFieldShows(e2e::Program& p, int n, const std::string& text, int cursor) {
+    ::testing::AssertionResult shown = FieldShows(p, n, text, kEditAttr);
+    if (!shown) return shown;
+    int row = kFirstRow + n - 1;
+    if (p.WaitUntil([&] { return p.sysop.CursorCol() == kFieldCol + cursor && p.sysop.CursorRow() == row; }, 5))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "field " << n << ": cursor not at offset " << cursor << "\n"
+                                         << p.sysop.Dump();
+}
+
+// A leaving BBS Type that is not a known code opens the pick list: ESC keeps it.
+void KeepUnknownBbsType(e2e::Program& p) {
+    ASSERT_TRUE(p.WaitSysop("Please choose your BBS type from those above"));
+    Type(p, "\x1b");
+    ASSERT_TRUE(p.WaitUntil([&] { return !p.sysop.Contains("Please choose"); }, 5)) << p.sysop.Dump();
+}
+
+TEST(SetupE2e, FullFieldsShowEveryCharacter) {
+    // One full value for each width the form has: 10, 49, 6, 2, 3 and 51.
+    const std::pair<int, std::string> full[] = {
+        {1, "ABCDEFGHIJ"},
+        {2, "/srv/" + std::string(43, 'n') + "1"},
+        {5, "115200"},
+        {8, "12"},
+        {11, "NO!"},
+        {12, "Another Game By ZAV Software, " + std::string(20, '-') + "!"},
+    };
+    e2e::GameDir dir;
+    {
+        e2e::Program p(e2e::ZavsetupPath(), InDir(dir));
+        ASSERT_TRUE(FormShown(p));
+        int at = 1;
+        for (const auto& [n, text] : full) {
+            SCOPED_TRACE(text);
+            int width = static_cast<int>(text.size());
+            Down(p, n - at);
+            if (at == 1 && n > 1) KeepUnknownBbsType(p);
+            at = n;
+            p.SysopAlt('d');
+            Type(p, text);
+            ASSERT_TRUE(EditedFieldShows(p, n, text, width));
+            p.SysopKey(VTERM_KEY_BACKSPACE);
+            ASSERT_TRUE(EditedFieldShows(p, n, text.substr(0, text.size() - 1) + " ", width - 1));
+            Type(p, text.substr(text.size() - 1));
+            ASSERT_TRUE(EditedFieldShows(p, n, text, width));
+            p.SysopKey(VTERM_KEY_HOME);
+            ASSERT_TRUE(EditedFieldShows(p, n, text, 0));
+            p.SysopKey(VTERM_KEY_END);
+            ASSERT_TRUE(EditedFieldShows(p, n, text, width));
+        }
+        p.SysopFunctionKey(10);
+        ASSERT_TRUE(p.ExitsWith(0));
+    }
+    std::string saved = dir.Read("ZAVKENO.CFG");
+    for (const auto& [n, text] : full) EXPECT_NE(saved.find(text + "\r\n"), std::string::npos) << text;
+
+    // Read back from the file, each full field is whole when entered.
+    e2e::Program p(e2e::ZavsetupPath(), InDir(dir));
+    ASSERT_TRUE(FormShown(p));
+    int at = 1;
+    for (const auto& [n, text] : full) {
+        SCOPED_TRACE(text);
+        Down(p, n - at);
+        if (at == 1 && n > 1) KeepUnknownBbsType(p);
+        at = n;
+        ASSERT_TRUE(EditedFieldShows(p, n, text, static_cast<int>(text.size())));
+    }
+    Type(p, "\x1b");
+    ASSERT_TRUE(p.ExitsWith(0));
 }
 
 TEST(SetupE2e, BadNumberLineStopsBeforeTheTitle) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen.h"
 #include "setup/config.h"
+#include "setup/draw.h"
 #include "setup/form.h"
 
 using namespace zavsetup;
@@ -325,6 +327,91 @@ TEST(Form, EraseAllThenSaveWritesZeroForUnvisitedNumbers) {
     EXPECT_EQ(c.DonatedByLine, "");
 }
 
+// What the form shows of its current field, and the cursor's offset from
+// the field's first column, as drawn into the screen model.
+struct Drawn {
+    std::string text;
+    int cursor;
+};
+
+Drawn DrawCurrent(Form& f) {
+    ScreenReset();
+    SavedScreen background;
+    SaveWholeScreen(background);
+    DrawForm(f, background);
+    const FormField& field = f.fields[f.current];
+    Drawn d{"", ScreenCursorCol() - field.col};
+    EXPECT_EQ(ScreenCursorRow(), field.row);
+    for (int i = 0; i < field.width; ++i) d.text += static_cast<char>(ScreenCellAt(field.col + i, field.row).ch);
+    return d;
+}
+
+TEST(Form, FullFieldOfEachWidthShowsWhole) {
+    struct Case {
+        int field;
+        std::string full;
+    } cases[] = {
+        {kFieldBbsType, "ABCDEFGHIJ"},
+        {kFieldDropPath, "/" + std::string(47, 'p') + "Q"},
+        {kFieldLockedBaud, "115200"},
+        {kFieldGamesPerDay, "12"},
+        {kFieldWriteLog, "NO!"},
+        {kFieldDonatedBy, "D" + std::string(49, 'd') + "Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.full);
+        int width = static_cast<int>(c.full.size());
+        Form f = DefaultForm(c.field);
+        ASSERT_EQ(f.fields[c.field].width, width);
+        Press(f, "{AltD}" + c.full);
+        Drawn d = DrawCurrent(f);
+        EXPECT_EQ(d.text, c.full);
+        EXPECT_EQ(d.cursor, width);  // just past the field
+
+        Press(f, "7");  // no room: refused, nothing moves
+        EXPECT_EQ(f.bells, 1);
+        d = DrawCurrent(f);
+        EXPECT_EQ(d.text, c.full);
+        EXPECT_EQ(d.cursor, width);
+
+        Press(f, "{Left}");
+        d = DrawCurrent(f);
+        EXPECT_EQ(d.text, c.full);
+        EXPECT_EQ(d.cursor, width - 1);
+
+        // Overtyping the first character, then back to the end.
+        Press(f, "{Home}{Ins}8{Ins}");
+        d = DrawCurrent(f);
+        EXPECT_EQ(d.text, "8" + c.full.substr(1));
+        EXPECT_EQ(d.cursor, 1);
+        Press(f, "{End}");
+        d = DrawCurrent(f);
+        EXPECT_EQ(d.text, "8" + c.full.substr(1));
+        EXPECT_EQ(d.cursor, width);
+
+        // One character less has room for the cursor; filled again it is whole.
+        Press(f, "{BS}");
+        d = DrawCurrent(f);
+        EXPECT_EQ(d.text, "8" + c.full.substr(1, width - 2) + " ");
+        EXPECT_EQ(d.cursor, width - 1);
+        Press(f, "9");
+        d = DrawCurrent(f);
+        EXPECT_EQ(d.text, "8" + c.full.substr(1, width - 2) + "9");
+        EXPECT_EQ(d.cursor, width);
+
+        // Entered with a full value, as read from a file.
+        f.fields[c.field].text = c.full;
+        FormStart(f, c.field);
+        d = DrawCurrent(f);
+        EXPECT_EQ(d.text, c.full);
+        EXPECT_EQ(d.cursor, width);
+        // A click on the last position puts the cursor before its character.
+        FormHandleKey(f, Click(f.fields[c.field].col + width - 1, f.fields[c.field].row));
+        Press(f, "{Del}");
+        EXPECT_EQ(DrawCurrent(f).text, c.full.substr(0, width - 1) + " ");
+    }
+}
+
 TEST(Form, LongValueScrollsInsideItsField) {
     ConfigForm cfg = LoadSetupDefaults();
     cfg.BbsName = std::string(60, 'a') + "Z";  // read from a file, longer than the field
@@ -332,7 +419,7 @@ TEST(Form, LongValueScrollsInsideItsField) {
     FormStart(f, kFieldBbsName);
     const FormField& field = f.fields[kFieldBbsName];
     EXPECT_EQ(f.cursor, 61);
-    EXPECT_EQ(FieldViewStart(field, f.cursor), 61 - 48);
+    EXPECT_EQ(FieldViewStart(field, f.cursor), 61 - 49);  // the last 49, cursor just past
     Press(f, "x");  // no room for more
     EXPECT_EQ(field.text.size(), 61u);
     Press(f, "{BS}{Home}");
