@@ -244,7 +244,7 @@ int DoorForeground() { return ScreenAttr() & 0x0F; }
 int DoorBackground() { return ScreenAttr() >> 4; }
 
 void DoorClearScreen() {
-    DoorWrite(CallerInfo.AnsiEnabled ? "\x1b[2J" : "\x0c");
+    DoorWrite(CallerInfo.AnsiEnabled ? kAnsiClear : "\x0c");
     DoorStatusLine(false);
 }
 

@@ -13,6 +13,7 @@ void DoorBell();
 void DoorSetColor(int foreground, int background);
 int DoorForeground();
 int DoorBackground();
+// ESC[2J then ESC[H, or a form feed without ANSI; then the status line.
 void DoorClearScreen();
 void DoorGotoXY(int col, int row);
 
@@ -31,6 +32,11 @@ int TimeLeft();
 
 void SaveScreen(int left, int top, int right, int bottom, uint8_t* buffer);
 void RestoreScreen(int left, int top, int right, int bottom, const uint8_t* buffer);
+
+// Only ANSI-BBS terminals home the cursor on ESC[2J; xterm-type terminals
+// (and the converting layers of BBS packages) clear in place, so every ANSI
+// clear names the home position too.
+inline constexpr std::string_view kAnsiClear = "\x1b[2J\x1b[H";
 
 // The colour sequence for an attribute byte: ESC[0 [;5] [;1] ;3x ;4x m.
 std::string ColorSequence(uint8_t attr);

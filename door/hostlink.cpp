@@ -75,23 +75,9 @@ void WriteRaw(const std::string& bytes) {
     }
 }
 
-// A UTF-8 terminal clears without homing the cursor, where a BBS caller's
-// terminal (and the local screen) homes it: say so explicitly.
-std::string HomeAfterClear(const std::string& bytes) {
-    std::string out;
-    size_t from = 0;
-    for (size_t at = bytes.find("\x1b[2J"); at != std::string::npos; at = bytes.find("\x1b[2J", from)) {
-        out.append(bytes, from, at + 4 - from);
-        out += "\x1b[H";
-        from = at + 4;
-    }
-    out.append(bytes, from, std::string::npos);
-    return out;
-}
-
 void HostSend(const uint8_t* data, size_t length) {
     std::string bytes(reinterpret_cast<const char*>(data), length);
-    if (H.utf8) bytes = Cp437TextToUtf8(HomeAfterClear(bytes));
+    if (H.utf8) bytes = Cp437TextToUtf8(bytes);
     if (H.telnet) bytes = TelnetEncode(bytes);
     WriteRaw(bytes);
 }

@@ -151,7 +151,9 @@ void ChatType(ChatParty& p, int key) {
 }
 
 void SplitScreenChat() {
-    DoorWrite("\x0c");
+    // The caller's terminal answered as ANSI: a form feed clears only on
+    // ANSI-BBS terminals (an xterm takes it as a line feed).
+    DoorWrite(kAnsiClear);
     DoorGotoXY(1, 11);
     DoorSetColor(14, 0);
     DoorWrite(std::string(80, '\xCD'));

@@ -125,9 +125,9 @@ TEST_F(Chat, ShellRepaintsTheCallersScreenFromTheSnapshot) {
         std::string sent = FakeLinkTakeSent();
         size_t notice = sent.find("Your sysop has dropped to DOS.....");
         ASSERT_NE(notice, std::string::npos);
-        size_t clear = sent.find(ansi ? "\x1b[2J" : "\x0c", notice);
+        size_t clear = sent.find(ansi ? kAnsiClear : "\x0c", notice);
         ASSERT_NE(clear, std::string::npos);
-        std::string stream = sent.substr(clear + (ansi ? 4 : 1));
+        std::string stream = sent.substr(clear + (ansi ? kAnsiClear.size() : 1));
         std::string cells;
         if (ansi) {
             // The first cells have attribute 0: no sequence until the yellow

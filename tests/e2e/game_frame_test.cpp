@@ -288,7 +288,7 @@ TEST(GameFrame, RipTerminalGetsItsStartAndExitTexts) {
     ASSERT_TRUE(p.WaitCallerRaw("\x1b[!")) << p.sysop.Dump();
     p.TypeCaller("RIPSCRIP015400");
     // Each text is sent with DoorWriteLn: the colour reset, then CR LF.
-    ASSERT_TRUE(p.WaitCallerRaw("\x1b[2J!|1K|w0000000000|w0000270O12|#|#|#\x1b[0;37;40m\r\n", 20));
+    ASSERT_TRUE(p.WaitCallerRaw("\x1b[2J\x1b[H!|1K|w0000000000|w0000270O12|#|#|#\x1b[0;37;40m\r\n", 20));
     ASSERT_TRUE(p.WaitCaller(" Press a key to continue ", 20));
     p.WaitQuiet(150);
     p.TypeCaller(" ");
@@ -304,7 +304,7 @@ TEST(GameFrame, RipTerminalGetsItsStartAndExitTexts) {
     ASSERT_TRUE(p.WaitCaller("View The Scores?"));
     p.WaitQuiet(150);
     p.TypeCaller("N");
-    EXPECT_TRUE(p.WaitCallerRaw("\x1b[2J!|1K|w0000000000|w0000271610|#|#|#\x1b[0;37;40m\r\n", 20));
+    EXPECT_TRUE(p.WaitCallerRaw("\x1b[2J\x1b[H!|1K|w0000000000|w0000271610|#|#|#\x1b[0;37;40m\r\n", 20));
     EXPECT_TRUE(p.ExitsWith(0, 20));
 }
 
