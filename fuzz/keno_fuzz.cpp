@@ -10,12 +10,12 @@
 
 #include "door/caller.h"
 #include "fuzz/fuzz_support.h"
+#include "game/dates.h"
 #include "game/state.h"
 #include "keno/board.h"
 #include "keno/play.h"
 #include "keno/random.h"
 #include "platform/files.h"
-#include "players/dates.h"
 #include "players/playerfile.h"
 #include "players/record.h"
 #include "scores/bulletin.h"

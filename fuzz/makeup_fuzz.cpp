@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "game/dates.h"
 #include "game/state.h"
 #include "platform/clock.h"
-#include "players/dates.h"
 #include "players/makeup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

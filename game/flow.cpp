@@ -3,6 +3,7 @@
 #include "door/caller.h"
 #include "door/console.h"
 #include "game/config.h"
+#include "game/dates.h"
 #include "game/log.h"
 #include "game/screen.h"
 #include "game/screens.h"

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "door/caller.h"
+#include "game/dates.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "game/textfile.h"
 #include "platform/clock.h"
-#include "players/allowance.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "door/caller.h"
 #include "door/console.h"
+#include "game/dates.h"
 #include "game/log.h"
 #include "game/screen.h"
 #include "game/state.h"

@@ -1,9 +1,7 @@
 // Whether the caller may play today, and the two screens that turn a caller
-// away. DateText and the calendar arithmetic are in players/dates.h.
+// away.
 #pragma once
 #include <string>
-
-#include "players/dates.h"
 
 // Three outcomes: returns with NoPlayToday clear (play today), returns with
 // it set (today used up, make-up days may follow), or ends the program

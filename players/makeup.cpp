@@ -3,12 +3,12 @@
 #include <string>
 
 #include "door/console.h"
+#include "game/dates.h"
 #include "game/log.h"
 #include "game/screen.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/clock.h"
-#include "players/dates.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/dates.h"
 #include "game/flow.h"
 #include "game/text.h"
 #include "players/allowance.h"

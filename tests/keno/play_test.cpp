@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/caller.h"
+#include "game/dates.h"
 #include "game/state.h"
 #include "keno/board.h"
 #include "keno/pick.h"

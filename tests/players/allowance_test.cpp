@@ -1,3 +1,4 @@
+#include "game/dates.h"
 #include "players/allowance.h"
 
 #include "players_fixture.h"

@@ -1,6 +1,6 @@
 #include "players/makeup.h"
 
-#include "players/dates.h"
+#include "game/dates.h"
 #include "players_fixture.h"
 #include "platform/fatal.h"
 #include "tests/support/fake_link.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "players/dates.h"
+#include "game/dates.h"
 
 TEST(Dates, DayNumberAndWeekdayOfKnownDates) {
     struct Case { int y, m, d; int32_t number; int weekday; };

@@ -1,4 +1,4 @@
-#include "players/dates.h"
+#include "game/dates.h"
 
 #include <cstdio>
 
