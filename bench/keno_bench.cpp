@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
+#include "players/player.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int main() {
     Game.PlayDay = 10;
     Game.CurrentMoney = 100;
     Game.CurrentJackpot = 1000;
-    Game.Record.Days[10].GamesLeft = 1;
+    Player.Record.Days[10].GamesLeft = 1;
     SetRandomState(0);
     StartCaller("C ");
     try {

@@ -15,6 +15,7 @@
 #include "game/state.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "players/player.h"
 #include "players/playerfile.h"
 #include "players/record.h"
 
@@ -56,8 +57,8 @@ int main() {
             OpenPlayerFileAt(path);
             std::string last = "N" + std::to_string(players);
             double findLast = BestMillis(5, [&] { FindOrCreatePlayer("Player", last); });
-            if (Game.RecordNumber != players) {
-                std::fprintf(stderr, "found record %d, not %d\n", Game.RecordNumber, players);
+            if (Player.RecordNumber != players) {
+                std::fprintf(stderr, "found record %d, not %d\n", Player.RecordNumber, players);
                 status = 1;
             }
             // A new caller each run: every record is read, then one is appended.
@@ -67,8 +68,8 @@ int main() {
                 CallerInfo.UserName = "Newcomer X" + std::to_string(++fresh);
                 FindOrCreatePlayer(CallerInfo.FirstName, "X" + std::to_string(fresh));
             });
-            if (Game.RecordNumber != players + fresh) {
-                std::fprintf(stderr, "new caller got record %d, not %d\n", Game.RecordNumber, players + fresh);
+            if (Player.RecordNumber != players + fresh) {
+                std::fprintf(stderr, "new caller got record %d, not %d\n", Player.RecordNumber, players + fresh);
                 status = 1;
             }
             ClosePlayerFile();

@@ -19,6 +19,7 @@
 #include "keno/random.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "players/player.h"
 #include "players/playerfile.h"
 #include "scores/hiscore.h"
 
@@ -133,6 +134,7 @@ void FuzzResetAll() {
     FuzzCallerStop();
     ClosePlayerFile();
     GameStateReset();
+    PlayerReset();
     CallerInfoReset();
     SetDropFileHandle(-1, false);
     ConsoleReset();

@@ -16,6 +16,7 @@
 #include "keno/play.h"
 #include "keno/random.h"
 #include "platform/files.h"
+#include "players/player.h"
 #include "players/playerfile.h"
 #include "players/record.h"
 #include "scores/bulletin.h"
@@ -56,9 +57,9 @@ void PrepareVisit(int32_t money, int32_t jackpot, uint8_t gamesLeft) {
 
     OpenPlayerFileAt(dir + kPlayerFileName);
     FindOrCreatePlayer("JO", "PLAYER");
-    Game.Record.Money = money;
-    Game.Record.Days[Game.PlayDay].GamesLeft = gamesLeft;
-    WritePlayerRecord(Game.RecordNumber);
+    Player.Record.Money = money;
+    Player.Record.Days[Game.PlayDay].GamesLeft = gamesLeft;
+    WritePlayerRecord(Player.RecordNumber);
     Game.CurrentMoney = money;
     Game.GameNumber = 1;
 }
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::optional<ProgramEnd> setup = FuzzRun([&] { PrepareVisit(money, jackpot, gamesLeft); });
     FUZZ_CHECK(!setup);
-    PlayerRecord start = Game.Record;
+    PlayerRecord start = Player.Record;
     SetRandomState(seed);
     FuzzCallerStart(in.Rest());
 
@@ -107,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (saved) {
         // What the file holds is what was played.
-        ReadPlayerRecord(Game.RecordNumber);
-        const PlayerRecord& r = Game.Record;
+        ReadPlayerRecord(Player.RecordNumber);
+        const PlayerRecord& r = Player.Record;
         int played = Game.GameNumber - 1;
         FUZZ_CHECK(r.Money == Game.CurrentMoney);
         FUZZ_CHECK(r.TotalGames == static_cast<int16_t>(start.TotalGames + played));

@@ -10,6 +10,7 @@
 #include "game/state.h"
 #include "platform/clock.h"
 #include "players/makeup.h"
+#include "players/player.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzResetAll();
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Game.PlayDay = static_cast<int16_t>(today);
     Game.PlayedDaysCount = taken;
     Game.LeavePlay = Game.Done = Game.NoPlayToday = Game.BulletinsWritten = true;
-    for (int d = 1; d <= 31; ++d) Game.Record.Days[d] = {4, static_cast<uint8_t>((played >> (d - 1)) & 1)};
+    for (int d = 1; d <= 31; ++d) Player.Record.Days[d] = {4, static_cast<uint8_t>((played >> (d - 1)) & 1)};
     FuzzCallerStart(in.Rest());
 
     std::optional<ProgramEnd> end = FuzzRun([] { MakeUpDayCalendar(); });

@@ -11,6 +11,7 @@
 #include "door/caller.h"
 #include "fuzz/fuzz_support.h"
 #include "game/state.h"
+#include "players/player.h"
 #include "players/record.h"
 #include "scores/bulletin.h"
 #include "scores/hiscore.h"
@@ -80,7 +81,7 @@ void CheckBulletin(const std::string& text, bool ansi) {
 
 void MergeAndPublish(const HighScoreTable& table, const uint8_t* recordBytes, std::string_view name) {
     HighScores = table;
-    Game.Record = DecodePlayerRecord(recordBytes);
+    Player.Record = DecodePlayerRecord(recordBytes);
     CallerInfo.UserName = CleanName(std::string(name));
     MergeCaller();
     // The ten slots stay ranked by money, best first.

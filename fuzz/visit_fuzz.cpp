@@ -22,6 +22,7 @@
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/files.h"
+#include "players/player.h"
 #include "players/playerfile.h"
 #include "players/record.h"
 #include "scores/bulletin.h"
@@ -72,7 +73,7 @@ void Visit(bool rip) {
     ReadGameConfigFrom("ZAVKENO.CFG");
     RunMaintenance();
     FindOrCreatePlayer(CallerInfo.FirstName, Words(CallerInfo.UserName, 2, 1));
-    Game.CurrentMoney = Game.Record.Money;
+    Game.CurrentMoney = Player.Record.Money;
     ShowTitleScreen();
     MainMenuLoop();
     PlayLoop();

@@ -14,6 +14,7 @@
 #include "platform/fatal.h"
 #include "players/allowance.h"
 #include "players/makeup.h"
+#include "players/player.h"
 #include "players/playerfile.h"
 #include "scores/bulletin.h"
 #include "scores/hiscore.h"
@@ -33,7 +34,7 @@ void SendRipText(const char* text) {
 
 bool MakeUpOffered() {
     return TodayDay() > Game.ExtraStartDay && Game.PlayedDaysCount <= Game.TotalExtraDays &&
-           Game.Record.DaysLeft > 0;
+           Player.Record.DaysLeft > 0;
 }
 
 void PlayADay() {
@@ -133,7 +134,7 @@ void GameMain() {
     ReadGameConfig();
     RunMaintenance();
     FindOrCreatePlayer(CallerInfo.FirstName, Words(CallerInfo.UserName, 2, 1));
-    Game.CurrentMoney = Game.Record.Money;
+    Game.CurrentMoney = Player.Record.Money;
 
     ShowTitleScreen();
     WriteLog(false, Repeat('-', 63));

@@ -3,15 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "players/record.h"
-
 struct GameState {
     std::string TodayText;      // MM/DD/YY, taken when the visit begins
     int16_t PlayDay = 0;        // day of the month whose allowance is played
     int16_t GameNumber = 0;     // next game of the current run; 1 when a run starts
     int32_t CurrentMoney = 0;
     int16_t PlayedDaysCount = 0;
-    int32_t RecordNumber = 0;   // 32 bits: a busy board passes 32767 callers
 
     // Configuration lines 6 to 12.
     std::string GamesPerDayText;
@@ -41,9 +38,6 @@ struct GameState {
     // index 1..80 true when the number is in the set.
     bool PickedSpots[81] = {};
     bool DrawnNumbers[81] = {};
-
-    // The one record buffer of the player file.
-    PlayerRecord Record;
 };
 
 extern GameState Game;

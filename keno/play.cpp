@@ -12,6 +12,7 @@
 #include "keno/pick.h"
 #include "keno/random.h"
 #include "players/allowance.h"
+#include "players/player.h"
 #include "scores/bulletin.h"
 #include "scores/hiscore.h"
 
@@ -36,7 +37,7 @@ const PayoutLine kPayouts[9] = {
 
 int GamesLeftToday() {
     if (Game.PlayDay < 1 || Game.PlayDay > 31) return 0;
-    return Game.Record.Days[Game.PlayDay].GamesLeft;
+    return Player.Record.Days[Game.PlayDay].GamesLeft;
 }
 
 // Money only moves in steps of five from a multiple of five, so it meets 0

@@ -8,6 +8,8 @@
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/fatal.h"
+#include "players/debug.h"
+#include "players/player.h"
 
 namespace {
 
@@ -36,12 +38,12 @@ void BeginRefusalScreen() {
 void CheckAllowance() {
     GameState& g = Game;
     int day = g.PlayDay;
-    int gamesLeft = day >= 1 && day <= 31 ? g.Record.Days[day].GamesLeft : 0;
+    int gamesLeft = day >= 1 && day <= 31 ? Player.Record.Days[day].GamesLeft : 0;
     if (gamesLeft > 0 && g.CurrentMoney > 0) {
         DebugPlayStatus();
         return;
     }
-    if (g.Record.LastPlayDate == g.TodayText && g.Record.DaysLeft > 0 &&
+    if (Player.Record.LastPlayDate == g.TodayText && Player.Record.DaysLeft > 0 &&
         DayOfDateText(g.TodayText) > g.ExtraStartDay && g.CurrentMoney > 0) {
         g.NoPlayToday = true;
         WriteLog(true, UserLogLine("has used up all plays for today"));

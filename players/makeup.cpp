@@ -9,6 +9,7 @@
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/clock.h"
+#include "players/player.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void RefuseEntry(const std::string& message) {
 
 bool MakeUpDayPlayable(int day) {
     if (day < 1 || day > 31) return false;
-    return Game.Record.Days[day].DayPlayed == 0 && day <= DayOfDateText(Game.TodayText);
+    return Player.Record.Days[day].DayPlayed == 0 && day <= DayOfDateText(Game.TodayText);
 }
 
 void DrawMonthCalendar(int16_t month, int16_t year, int16_t days, int16_t firstWeekday) {

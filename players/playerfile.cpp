@@ -17,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "players/debug.h"
+#include "players/player.h"
 
 namespace {
 
@@ -116,7 +118,7 @@ int32_t FindPlayerRecord(const std::string& firstKey, const std::string& lastKey
             const uint8_t* rec = block.data() + static_cast<size_t>(i) * kPlayerRecordSize;
             if (TextFieldEquals(rec, kFirstNameKeyRoom, firstKey) &&
                 TextFieldEquals(rec + kFirstNameKeyRoom + 1, kLastNameKeyRoom, lastKey)) {
-                Game.Record = DecodePlayerRecord(rec);
+                Player.Record = DecodePlayerRecord(rec);
                 return first + i;
             }
         }
@@ -159,7 +161,7 @@ void OpenPlayerFileAt(const std::string& path) {
     // under the append lock so a node appending at the same moment waits.
     LockOrFail(0, 1);
     if (FileSize() < kPlayerRecordSize) {
-        Game.Record = PlayerFileHeader();
+        Player.Record = PlayerFileHeader();
         WritePlayerRecord(0);
     } else {
         ReadPlayerRecord(0);
@@ -185,24 +187,24 @@ void ReadPlayerRecord(int32_t n) {
     long got = ReadAt(S.fd, bytes, sizeof bytes, RecordOffset(n));
     if (got < 0) RunTimeErrorFromErrno(errno, 100);
     if (got != kPlayerRecordSize) RunTimeError(100);
-    Game.Record = DecodePlayerRecord(bytes);
+    Player.Record = DecodePlayerRecord(bytes);
 }
 
 void WritePlayerRecord(int32_t n) {
     uint8_t bytes[kPlayerRecordSize];
-    EncodePlayerRecord(Game.Record, bytes);
+    EncodePlayerRecord(Player.Record, bytes);
     WriteRecordBytes(n, bytes);
 }
 
 void FindOrCreatePlayer(const std::string& firstName, const std::string& lastName) {
     RequireOpen();
-    Game.RecordNumber = 0;
+    Player.RecordNumber = 0;
     int32_t found = FindPlayerRecord(KeyText(firstName, kFirstNameKeyRoom), KeyText(lastName, kLastNameKeyRoom));
     if (found > 0)
-        Game.RecordNumber = found;
+        Player.RecordNumber = found;
     else
         CreatePlayerRecord();
-    Game.PlayedDaysCount = Game.Record.DaysPlayed;
+    Game.PlayedDaysCount = Player.Record.DaysPlayed;
 }
 
 void CreatePlayerRecord() {
@@ -217,19 +219,19 @@ void CreatePlayerRecord() {
     r.Money = 100;
     uint8_t gamesPerDay = static_cast<uint8_t>(TextToNumber(Game.GamesPerDayText));
     for (int d = 1; d <= 31; ++d) r.Days[d] = {gamesPerDay, 0};
-    Game.Record = r;
+    Player.Record = r;
 
     // The count is taken and the record written while record 0 is held, so
     // two nodes appending at once get two numbers.
     LockOrFail(0, 1);
-    Game.RecordNumber = std::max<int32_t>(PlayerRecordCount(), 1);
-    WritePlayerRecord(Game.RecordNumber);
+    Player.RecordNumber = std::max<int32_t>(PlayerRecordCount(), 1);
+    WritePlayerRecord(Player.RecordNumber);
     UnlockOrFail(0, 1);
     DebugSaveTime();
 }
 
 void SavePlayerResults() {
-    PlayerRecord& r = Game.Record;
+    PlayerRecord& r = Player.Record;
     int d = Game.PlayDay;
     int k = Game.GameNumber - 1;
     if (d >= 1 && d <= 31) {
@@ -247,7 +249,7 @@ void SavePlayerResults() {
     }
     r.LastPlayDate = Game.TodayText;
     DebugSaveTime();
-    WritePlayerRecord(Game.RecordNumber);
+    WritePlayerRecord(Player.RecordNumber);
 }
 
 void UpdateEveryPlayerRecord(const std::function<bool(PlayerRecord&)>& change) {

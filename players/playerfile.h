@@ -13,12 +13,12 @@
 constexpr const char* kPlayerFileName = "KENOUSER.DAT";
 
 // Opens KENOUSER.DAT in the current directory, creating it with its header
-// when it is missing, and reads record 0 into the record buffer (Game.Record).
+// when it is missing, and reads record 0 into the record buffer (Player.Record).
 void OpenPlayerFile();
 // The same for another path (tests, benchmarks).
 void OpenPlayerFileAt(const std::string& path);
 // Finds the caller's record by its keys (upper-cased, cut to 10 and 15; the
-// first match wins) or appends a new one; sets Game.RecordNumber, the record
+// first match wins) or appends a new one; sets Player.RecordNumber, the record
 // buffer and Game.PlayedDaysCount.
 void FindOrCreatePlayer(const std::string& firstName, const std::string& lastName);
 // A new record from CallerInfo and the configuration, appended exclusively.

@@ -1,3 +1,4 @@
+#include "players/player.h"
 #include "scores/hiscore.h"
 
 #include <fcntl.h>
@@ -80,7 +81,7 @@ void StartJackpotBaseline() {
 }
 
 ScoreEntry CallerEntry(const std::string& name) {
-    const PlayerRecord& r = Game.Record;
+    const PlayerRecord& r = Player.Record;
     ScoreEntry e;
     e.EntryName = name;
     e.EntryDate = r.LastPlayDate.substr(0, 8);

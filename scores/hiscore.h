@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "players/player.h"
+
 constexpr int kHighScoreFileSize = 562;
 constexpr int kScoreEntrySize = 47;
 constexpr int kScoreSlots = 10;
@@ -50,7 +52,7 @@ void CreateHighScoreFile();
 void SaveHighScores();
 // Every slot empty (in memory only).
 void ClearScoreEntries();
-// Folds the caller (CallerInfo.UserName, Game.Record) into the ten slots.
+// Folds the caller (CallerInfo.UserName, Player.Record) into the ten slots.
 void MergeCaller();
 
 // The pot every node plays for. SettleGame calls NoteJackpotPaid after an

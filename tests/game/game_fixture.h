@@ -14,6 +14,7 @@
 #include "game/screen.h"
 #include "game/state.h"
 #include "platform/screen.h"
+#include "players/player.h"
 #include "tests/support/door_reset.h"
 #include "tests/support/fake_link.h"
 
@@ -60,6 +61,7 @@ protected:
     void SetUp() override {
         DoorTestReset();
         GameStateReset();
+        PlayerReset();
         Clock = VirtualClock{};
         SetGameWaitOps(&kVirtualWaits);
         char tmpl[] = "/tmp/zavgame.XXXXXX";

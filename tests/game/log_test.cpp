@@ -8,6 +8,8 @@
 #include "game/log.h"
 #include "game/textfile.h"
 #include "platform/fatal.h"
+#include "players/debug.h"
+#include "players/player.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -36,7 +38,7 @@ protected:
         return 0;
     }
     void FillRecord() {
-        PlayerRecord& r = Game.Record;
+        PlayerRecord& r = Player.Record;
         r.FirstNameKey = "JOHN";
         r.LastNameKey = "SMITH";
         r.LastPlayDate = "05/01/26";

@@ -13,6 +13,7 @@
 #include "game/state.h"
 #include "keno/random.h"
 #include "platform/clock.h"
+#include "players/player.h"
 #include "scores/hiscore.h"
 
 namespace keno_test {
@@ -120,6 +121,7 @@ void KenoTest::SetUp() {
 void KenoTest::ResetGame() {
     PacedCallerStop();
     GameStateReset();
+    PlayerReset();
     CallerInfoReset();
     ConsoleReset();
     ScreenReset();

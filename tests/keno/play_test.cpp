@@ -9,14 +9,15 @@
 
 #include "door/caller.h"
 #include "game/dates.h"
+#include "game/screen.h"
 #include "game/state.h"
+#include "game/text.h"
 #include "keno/board.h"
 #include "keno/pick.h"
 #include "keno/play.h"
 #include "keno/random.h"
-#include "game/screen.h"
-#include "game/text.h"
 #include "players/allowance.h"
+#include "players/player.h"
 #include "scores/hiscore.h"
 #include "tests/keno/keno_fixture.h"
 
@@ -268,7 +269,7 @@ TEST_F(Play, RunPlaysEveryGameLeftAndAtLeastOne) {
         ResetGame();
         std::remove((dir + "/ZAVKENO.1").c_str());
         Game.CurrentMoney = 2000;
-        Game.Record.Days[Game.PlayDay].GamesLeft = static_cast<uint8_t>(c.gamesLeft);
+        Player.Record.Days[Game.PlayDay].GamesLeft = static_cast<uint8_t>(c.gamesLeft);
         keno_test::PacedCallerStart(c.keys);
         DrawBoard();
         PlayGames();  // one game too many would wait for a key and hang up

@@ -1,9 +1,10 @@
 #include "game/dates.h"
 #include "players/allowance.h"
 
-#include "players_fixture.h"
 #include "platform/cp437.h"
 #include "platform/fatal.h"
+#include "players/player.h"
+#include "players_fixture.h"
 
 using players_test::PlayersTest;
 
@@ -75,10 +76,10 @@ TEST_F(AllowanceTest, OutcomesFollowGamesMoneyAndMakeUpRules) {
         Game.PlayDay = DayOfDateText(c.today);
         Game.ExtraStartDay = static_cast<int16_t>(c.extraStartDay);
         Game.CurrentMoney = c.money;
-        Game.Record = Player("JOHN", "SMITH", c.money);
-        Game.Record.Days[Game.PlayDay].GamesLeft = static_cast<uint8_t>(c.gamesLeft);
-        Game.Record.DaysLeft = static_cast<uint8_t>(c.daysLeft);
-        Game.Record.LastPlayDate = c.playedToday ? c.today : "05/01/94";
+        Player.Record = RecordOf("JOHN", "SMITH", c.money);
+        Player.Record.Days[Game.PlayDay].GamesLeft = static_cast<uint8_t>(c.gamesLeft);
+        Player.Record.DaysLeft = static_cast<uint8_t>(c.daysLeft);
+        Player.Record.LastPlayDate = c.playedToday ? c.today : "05/01/94";
         size_t logBefore = Log().size();
 
         EXPECT_EQ(Check(), c.outcome);

@@ -1,8 +1,9 @@
 #include "players/makeup.h"
 
 #include "game/dates.h"
-#include "players_fixture.h"
 #include "platform/fatal.h"
+#include "players/player.h"
+#include "players_fixture.h"
 #include "tests/support/fake_link.h"
 
 using players_test::PlayersTest;
@@ -16,7 +17,7 @@ protected:
         Game.LogEnabled = true;
         CallerInfo.UserName = "JOHN SMITH";
         CallerInfo.FirstName = "JOHN";
-        Game.Record = Player("JOHN", "SMITH");
+        Player.Record = RecordOf("JOHN", "SMITH");
     }
     void TearDown() override {
         FakeLinkStop();
@@ -47,8 +48,8 @@ protected:
 
 TEST_F(MakeUpTest, CalendarOfAMonthWhoseFirstIsASunday) {
     Game.TodayText = "02/10/26";
-    Game.Record.Days[3].DayPlayed = 1;
-    Game.Record.Days[7].DayPlayed = 1;
+    Player.Record.Days[3].DayPlayed = 1;
+    Player.Record.Days[7].DayPlayed = 1;
     ASSERT_EQ(DayOfWeek(2026, 2, 1), 1);
     DrawMonthCalendar(2, 2026, 28, 1);
 
@@ -91,7 +92,7 @@ TEST_F(MakeUpTest, EntriesAreCheckedUntilAPlayableDayIsChosen) {
     LocalDateTime now = NowLocal();
     int days = DaysInMonth(static_cast<int16_t>(now.year), static_cast<int16_t>(now.month));
     Game.TodayText = "05/15/94";
-    Game.Record.Days[3].DayPlayed = 1;
+    Player.Record.Days[3].DayPlayed = 1;
     Game.LeavePlay = Game.Done = Game.NoPlayToday = Game.BulletinsWritten = true;
     Game.PlayedDaysCount = 2;
     const std::string invalid[] = {"abc", "099", "99 ", std::string(300, '1'), "\x01\x02", "0", "-3", "+0",

@@ -8,8 +8,9 @@
 #include <set>
 #include <vector>
 
-#include "players_fixture.h"
 #include "platform/fatal.h"
+#include "players/player.h"
+#include "players_fixture.h"
 
 using players_test::PlayersTest;
 
@@ -125,7 +126,7 @@ TEST_F(NodesTest, ALockHeldForAMomentMakesTheWriterWait) {
     OpenPlayerFileAt(PlayerPath());
     Visit("John Smith", "John");
     pid_t holder = HoldLock(1, 600);
-    Game.Record.Money = 4321;
+    Player.Record.Money = 4321;
     int64_t start = MonotonicMs();
     WritePlayerRecord(1);
     int64_t waited = MonotonicMs() - start;
@@ -139,7 +140,7 @@ TEST_F(NodesTest, ALockHeldPastTheRetrySpanEndsWithTheErrorBox) {
     OpenPlayerFileAt(PlayerPath());
     Visit("John Smith", "John");
     pid_t holder = HoldLock(1, 5000);
-    Game.Record.Money = 4321;
+    Player.Record.Money = 4321;
     int64_t start = MonotonicMs();
     try {
         WritePlayerRecord(1);
@@ -163,6 +164,6 @@ TEST_F(NodesTest, AnAppendWaitsForTheNodeHoldingRecordZero) {
     int64_t start = MonotonicMs();
     Visit("John Smith", "John");
     EXPECT_GE(MonotonicMs() - start, 450);
-    EXPECT_EQ(Game.RecordNumber, 1);
+    EXPECT_EQ(Player.RecordNumber, 1);
     EXPECT_EQ(Reap(holder), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "players/player.h"
 #include "players_fixture.h"
 #include "platform/fatal.h"
 
@@ -18,7 +19,7 @@ class PlayerFileTest : public PlayersTest {};
 TEST_F(PlayerFileTest, FirstStartCreatesHeaderAndTheFirstCallerIsRecordOne) {
     OpenPlayerFileAt(PlayerPath());
     Visit("John Smith", "John");
-    EXPECT_EQ(Game.RecordNumber, 1);
+    EXPECT_EQ(Player.RecordNumber, 1);
 
     std::string file = ReadFile(PlayerPath());
     ASSERT_EQ(file.size(), 2u * 106);
@@ -68,40 +69,40 @@ TEST_F(PlayerFileTest, CallersAreKeyedByCutUpperCasedFirstAndSecondWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.userName);
         Visit(c.userName, c.firstName);
-        EXPECT_EQ(Game.RecordNumber, c.record);
-        EXPECT_EQ(Game.Record.FirstNameKey, c.firstKey);
-        EXPECT_EQ(Game.Record.LastNameKey, c.lastKey);
+        EXPECT_EQ(Player.RecordNumber, c.record);
+        EXPECT_EQ(Player.Record.FirstNameKey, c.firstKey);
+        EXPECT_EQ(Player.Record.LastNameKey, c.lastKey);
     }
     EXPECT_EQ(ReadFile(PlayerPath()).size(), 9u * 106);
 }
 
 TEST_F(PlayerFileTest, FirstMatchWinsAndItsCountersAreTaken) {
-    PlayerRecord first = Player("JOHN", "SMITH", 555);
+    PlayerRecord first = RecordOf("JOHN", "SMITH", 555);
     first.DaysPlayed = 2;
-    WriteFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(Player("JOHN", "SMYTHE")) + Encoded(first) +
-                                Encoded(Player("JOHN", "SMITH", 777)));
+    WriteFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(RecordOf("JOHN", "SMYTHE")) + Encoded(first) +
+                                Encoded(RecordOf("JOHN", "SMITH", 777)));
     OpenPlayerFileAt(PlayerPath());
     Visit("John Smith", "John");
-    EXPECT_EQ(Game.RecordNumber, 2);
-    EXPECT_EQ(Game.Record.Money, 555);
+    EXPECT_EQ(Player.RecordNumber, 2);
+    EXPECT_EQ(Player.Record.Money, 555);
     EXPECT_EQ(Game.PlayedDaysCount, 2);
 }
 
 TEST_F(PlayerFileTest, DamagedFileStillFindsOrCreatesWithoutTouchingOtherBytes) {
     std::string garbageHeader(106, '\xEE');
-    std::string overlong = Encoded(Player("", "SMITH"));
+    std::string overlong = Encoded(RecordOf("", "SMITH"));
     overlong[0] = static_cast<char>(200);  // first-name length far past its room
     overlong.replace(1, 10, "JOHNATHANQ");
-    std::string partial = Encoded(Player("HALF", "WRITTEN")).substr(0, 50);
+    std::string partial = Encoded(RecordOf("HALF", "WRITTEN")).substr(0, 50);
     WriteFile(PlayerPath(), garbageHeader + overlong + partial);
 
     OpenPlayerFileAt(PlayerPath());
     Visit("Johnathanqrs Smith", "Johnathanqrs");  // keyed JOHNATHANQ, as the cut field reads
-    EXPECT_EQ(Game.RecordNumber, 1);
+    EXPECT_EQ(Player.RecordNumber, 1);
     EXPECT_EQ(ReadFile(PlayerPath()), garbageHeader + overlong + partial);
 
     Visit("Zed Zulu", "Zed");  // new: overwrites the partial record
-    EXPECT_EQ(Game.RecordNumber, 2);
+    EXPECT_EQ(Player.RecordNumber, 2);
     std::string file = ReadFile(PlayerPath());
     ASSERT_EQ(file.size(), 3u * 106);
     EXPECT_EQ(file.substr(0, 212), garbageHeader + overlong);
@@ -111,7 +112,7 @@ TEST_F(PlayerFileTest, DamagedFileStillFindsOrCreatesWithoutTouchingOtherBytes) 
     WriteFile(PlayerPath(), "x");  // shorter than a header: it gets one
     OpenPlayerFileAt(PlayerPath());
     Visit("Zed Zulu", "Zed");
-    EXPECT_EQ(Game.RecordNumber, 1);
+    EXPECT_EQ(Player.RecordNumber, 1);
     EXPECT_EQ(ReadFile(PlayerPath()).substr(0, 106), Encoded(PlayerFileHeader()));
 }
 
@@ -145,7 +146,7 @@ TEST_F(PlayerFileTest, SavingARunFollowsTheCountingRules) {
         EXPECT_EQ(saved.DaysLeft, r.daysLeft);
         EXPECT_EQ(saved.Money, r.money);
         EXPECT_EQ(saved.LastPlayDate, "05/10/94");
-        EXPECT_EQ(Encoded(saved), Encoded(Game.Record));
+        EXPECT_EQ(Encoded(saved), Encoded(Player.Record));
     }
     PlayerRecord saved = RecordAt(ReadFile(PlayerPath()), 1);
     EXPECT_EQ(saved.Days[11].DayPlayed, 0);
@@ -155,9 +156,9 @@ TEST_F(PlayerFileTest, SavingARunFollowsTheCountingRules) {
     ClosePlayerFile();
     OpenPlayerFileAt(PlayerPath());
     Visit("JOHN SMITH", "JOHN");
-    EXPECT_EQ(Game.RecordNumber, 1);
+    EXPECT_EQ(Player.RecordNumber, 1);
     EXPECT_EQ(Game.PlayedDaysCount, 4);
-    EXPECT_EQ(Game.Record.Money, 120);
+    EXPECT_EQ(Player.Record.Money, 120);
 }
 
 TEST_F(PlayerFileTest, DebugRecordsShowTheNewRecordAndTheResultsAboutToBeSaved) {
@@ -183,7 +184,7 @@ TEST_F(PlayerFileTest, UpdatingEveryRecordCrossesBlocksAndRewritesOnlyChangedOne
     const int players = 5000;  // more than one read block
     std::string file = Encoded(PlayerFileHeader());
     for (int i = 1; i <= players; ++i) {
-        std::string rec = Encoded(Player("P" + std::to_string(i), "X", i % 3 == 0 ? 0 : 50));
+        std::string rec = Encoded(RecordOf("P" + std::to_string(i), "X", i % 3 == 0 ? 0 : 50));
         rec[10] = '\x55';  // a byte past the key's length: kept as it is unless rewritten
         file += rec;
     }

@@ -17,6 +17,7 @@
 #include "game/text.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "players/player.h"
 #include "players/playerfile.h"
 #include "players/record.h"
 
@@ -33,6 +34,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         GameStateReset();
+        PlayerReset();
         CallerInfoReset();
         ConsoleReset();
         ScreenReset();
@@ -79,7 +81,7 @@ protected:
     static PlayerRecord RecordAt(const std::string& file, int n) {
         return DecodePlayerRecord(reinterpret_cast<const uint8_t*>(file.data()) + n * kPlayerRecordSize);
     }
-    static PlayerRecord Player(const std::string& first, const std::string& last, int32_t money = 100) {
+    static PlayerRecord RecordOf(const std::string& first, const std::string& last, int32_t money = 100) {
         PlayerRecord r;
         r.FirstNameKey = first;
         r.LastNameKey = last;

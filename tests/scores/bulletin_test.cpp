@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "players/player.h"
 #include "scores/bulletin.h"
 #include "tests/scores/scores_fixture.h"
 
@@ -127,10 +128,10 @@ TEST_F(ScoresDir, BothLayoutsByteForByte) {
 TEST_F(ScoresDir, WriteBulletinMergesTheCallerAndChoosesLayoutByType) {
     SetFixtureTable();
     CallerInfo.UserName = "Jo Caller";
-    Game.Record.LastPlayDate = "05/14/26";
-    Game.Record.DaysPlayed = 1;
-    Game.Record.TotalGames = 4;
-    Game.Record.Money = 2000;
+    Player.Record.LastPlayDate = "05/14/26";
+    Player.Record.DaysPlayed = 1;
+    Player.Record.TotalGames = 4;
+    Player.Record.Money = 2000;
     // Anything but exactly "ASCII" is the ANSI layout.
     WriteBulletin(dir + "/X.TXT", "ascii");
     std::string ansi = Read(dir + "/X.TXT");
@@ -173,9 +174,9 @@ TEST_F(ScoresDir, ControlBytesInStoredNamesNeverReachTheBulletin) {
 
 TEST_F(ScoresDir, UpdateScoresSavesTheTableAndBothBulletins) {
     CallerInfo.UserName = "Jo Caller";
-    Game.Record.LastPlayDate = "05/14/26";
-    Game.Record.TotalGames = 3;
-    Game.Record.Money = 115;
+    Player.Record.LastPlayDate = "05/14/26";
+    Player.Record.TotalGames = 3;
+    Player.Record.Money = 115;
     UpdateScores("NOUSERUPDATE");
     std::string table = Read(kHighScoreFileName);
     ASSERT_EQ(table.size(), 562u);
@@ -195,12 +196,12 @@ TEST_F(ScoresDir, UpdateScoresSavesTheTableAndBothBulletins) {
 // old bulletin and the high score file stay whole, and the lock is released.
 TEST_F(ScoresDir, BulletinFailuresEndWithTheirErrorAndLeaveFilesWhole) {
     CallerInfo.UserName = "Jo Caller";
-    Game.Record.TotalGames = 1;
-    Game.Record.Money = 50;
+    Player.Record.TotalGames = 1;
+    Player.Record.Money = 50;
     UpdateScores("NOUSERUPDATE");
     std::string table = Read(kHighScoreFileName);
     std::string oldAnsi = Read(Game.AnsiBulletinPath);
-    Game.Record.Money = 75;
+    Player.Record.Money = 75;
 
     std::string goodAscii = Game.AsciiBulletinPath;
     std::filesystem::create_directory(dir + "/gone");
@@ -225,8 +226,8 @@ TEST_F(ScoresDir, BulletinFailuresEndWithTheirErrorAndLeaveFilesWhole) {
 // stands in for it): write error 101, and the old files stay whole.
 TEST_F(ScoresDir, FullDiskEndsWithWriteErrorAndLeavesFilesWhole) {
     CallerInfo.UserName = "Jo Caller";
-    Game.Record.TotalGames = 1;
-    Game.Record.Money = 50;
+    Player.Record.TotalGames = 1;
+    Player.Record.Money = 50;
     UpdateScores("NOUSERUPDATE");
     std::string table = Read(kHighScoreFileName);
     std::string oldAscii = Read(Game.AsciiBulletinPath);
@@ -236,7 +237,7 @@ TEST_F(ScoresDir, FullDiskEndsWithWriteErrorAndLeavesFilesWhole) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit {1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        Game.Record.Money = 75;
+        Player.Record.Money = 75;
         _exit(EndCode([] { UpdateScores("NOUSERUPDATE"); }) & 0xFF);
     }
     int status = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "players/player.h"
 #include "scores/bulletin.h"
 #include "tests/scores/scores_fixture.h"
 
@@ -74,10 +75,10 @@ Slots Padded(Slots s) {
 
 void SetCaller(const std::string& name, int32_t money) {
     CallerInfo.UserName = name;
-    Game.Record.Money = money;
-    Game.Record.TotalGames = 9;
-    Game.Record.DaysPlayed = 2;
-    Game.Record.LastPlayDate = "05/14/26";
+    Player.Record.Money = money;
+    Player.Record.TotalGames = 9;
+    Player.Record.DaysPlayed = 2;
+    Player.Record.LastPlayDate = "05/14/26";
 }
 
 }  // namespace
@@ -323,8 +324,8 @@ TEST_F(ScoresDir, ConcurrentUpdatesLoseNoMergeAndNoGrowth) {
                 Game.CurrentJackpot = HighScores.Jackpot;
                 CallerInfo.UserName = "NODE " + std::to_string(n);
                 for (int r = 1; r <= kRuns; ++r) {
-                    Game.Record.Money = 100 * r + n;
-                    Game.Record.TotalGames = static_cast<int16_t>(r);
+                    Player.Record.Money = 100 * r + n;
+                    Player.Record.TotalGames = static_cast<int16_t>(r);
                     Game.CurrentJackpot += 5;
                     UpdateScores("NOUSERUPDATE");
                 }

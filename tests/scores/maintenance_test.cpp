@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "players/player.h"
 #include "players/playerfile.h"
 #include "scores/bulletin.h"
 #include "scores/maintenance.h"
@@ -13,7 +14,7 @@ struct DateCase {
     bool daily, monthly;
 };
 
-PlayerRecord Player(const std::string& first, int32_t money) {
+PlayerRecord RecordOf(const std::string& first, int32_t money) {
     PlayerRecord r;
     r.FirstNameKey = first;
     r.LastNameKey = "X";
@@ -40,13 +41,13 @@ protected:
     }
     void AddPlayers(const std::vector<int32_t>& money) {
         for (size_t i = 0; i < money.size(); ++i) {
-            Game.Record = Player("P" + std::to_string(i + 1), money[i]);
+            Player.Record = RecordOf("P" + std::to_string(i + 1), money[i]);
             WritePlayerRecord(PlayerRecordCount());
         }
     }
     PlayerRecord Stored(int32_t n) {
         ReadPlayerRecord(n);
-        return Game.Record;
+        return Player.Record;
     }
     // The file as a node found it when it started: stamps of another day.
     void StoreTable(const std::string& dayStamp, const std::string& monthStamp) {
@@ -172,9 +173,9 @@ TEST_F(Maintenance, StaleNodeDoesNotRepeatTheWork) {
     HighScoreTable stale = HighScores;
 
     RunMaintenance();  // the first node
-    Game.Record = Stored(1);
-    Game.Record.Money = 0;  // played and went broke since
-    Game.Record.TotalGames = 8;
+    Player.Record = Stored(1);
+    Player.Record.Money = 0;  // played and went broke since
+    Player.Record.TotalGames = 8;
     WritePlayerRecord(1);
 
     HighScores = stale;  // the second node's copy from its start-up

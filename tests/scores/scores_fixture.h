@@ -12,6 +12,7 @@
 #include "game/state.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "players/player.h"
 #include "scores/hiscore.h"
 
 class ScoresDir : public ::testing::Test {
@@ -23,6 +24,7 @@ protected:
         old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         GameStateReset();
+        PlayerReset();
         CallerInfoReset();
         JackpotReset();
         HighScores = HighScoreTable{};

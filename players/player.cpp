@@ -1,0 +1,5 @@
+#include "players/player.h"
+
+PlayerState Player;
+
+void PlayerReset() { Player = PlayerState{}; }

@@ -1,0 +1,16 @@
+// The caller's record: the one record buffer of the player file, and the
+// number of the record it was read from or goes back to.
+#pragma once
+#include <cstdint>
+
+#include "players/record.h"
+
+struct PlayerState {
+    PlayerRecord Record;
+    int32_t RecordNumber = 0;  // 32 bits: a busy board passes 32767 callers
+};
+
+extern PlayerState Player;
+
+// Back to the initial values (tests).
+void PlayerReset();
