@@ -16,7 +16,6 @@
 #include "fuzz/fuzz_support.h"
 #include "game/config.h"
 #include "game/dates.h"
-#include "game/flow.h"
 #include "game/screen.h"
 #include "game/screens.h"
 #include "game/state.h"
@@ -28,6 +27,7 @@
 #include "scores/bulletin.h"
 #include "scores/hiscore.h"
 #include "scores/maintenance.h"
+#include "zavkeno/flow.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "game/dates.h"
-#include "game/flow.h"
 #include "game/text.h"
 #include "players/allowance.h"
 #include "scores/hiscore.h"
 #include "tests/game/game_fixture.h"
+#include "zavkeno/flow.h"
 
 namespace {
 

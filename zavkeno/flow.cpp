@@ -1,4 +1,4 @@
-#include "game/flow.h"
+#include "zavkeno/flow.h"
 
 #include "door/caller.h"
 #include "door/console.h"

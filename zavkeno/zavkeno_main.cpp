@@ -3,7 +3,7 @@
 
 #include "door/init.h"
 #include "door/termination.h"
-#include "game/flow.h"
+#include "zavkeno/flow.h"
 
 int main(int argc, char** argv) {
     try {
