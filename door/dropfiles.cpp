@@ -49,24 +49,22 @@ struct DropText {
     bool failed = false;
 };
 
-std::string UpperPath(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+// The path a reader opens: the drop directory as configured (or as given with
+// --drop) and the name as found there. A DOS kit showed it upper-cased, which
+// on Linux names another file.
+std::string DropFilePath(const DropMessages& file) { return FindFileNoCase(CallerInfo.DropPath, file.name); }
 
 [[noreturn]] void DropFail(const DropMessages& file, DropFailure failure) {
-    std::string path = UpperPath(CallerInfo.DropPath);
+    std::string path = DropFilePath(file);
     switch (failure) {
     case DropFailure::Missing:
-        DoorStartupMessage("ERROR: " + path + file.name + " not found!");
+        DoorStartupMessage("ERROR: " + path + " not found!");
         break;
     case DropFailure::CannotOpen:
-        DoorStartupMessage("ERROR opening file:  " + path + file.name + "!");
+        DoorStartupMessage("ERROR opening file:  " + path + "!");
         break;
     case DropFailure::CannotRead:
-        DoorStartupMessage(file.readText + path + file.name + file.readTail);
+        DoorStartupMessage(file.readText + path + file.readTail);
         break;
     }
     EndProgram(0);
@@ -75,7 +73,7 @@ std::string UpperPath(const std::string& text) {
 // The file exists when it opens for reading and writing (so a drop file that
 // cannot be written counts as missing, as the kit has always done).
 std::string RequireDropFile(const DropMessages& file) {
-    std::string path = FindFileNoCase(CallerInfo.DropPath, file.name);
+    std::string path = DropFilePath(file);
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) DropFail(file, DropFailure::Missing);
     close(fd);
@@ -114,31 +112,53 @@ bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool EndsToken(unsigned char c) { return c <= ' ' || c == 127; }
 
 
-// The next decimal number: blanks, tabs and line ends before it are skipped,
-// it ends at the first blank or control character, and the rest of its line
-// is skipped. At the end of the file it reads as 0; a token that is not a
-// number marks the file as unreadable.
-int32_t Number(DropText& f) {
-    int32_t value = 0;
+// The next token a number field reads, false at the end of the file: blanks,
+// tabs and line ends before it are skipped, it ends at the first blank or
+// control character (so it may be empty), and the rest of its line is skipped.
+bool NextToken(DropText& f, std::string& token) {
+    ++f.next;
     while (f.index < f.lines.size()) {
-        const std::string& line = f.lines[f.index];
+        const std::string& line = f.lines[f.index++];
         size_t start = 0;
         while (start < line.size() && IsBlankOrTab(line[start])) ++start;
-        if (start == line.size()) {
-            ++f.index;
-            continue;
-        }
+        if (start == line.size()) continue;
         size_t end = start;
         while (end < line.size() && !EndsToken(static_cast<unsigned char>(line[end]))) ++end;
-        if (!ParseDecimal32(std::string_view(line).substr(start, end - start), value)) {
-            f.failed = true;
-            value = 0;
-        }
-        ++f.index;
-        break;
+        token = line.substr(start, end - start);
+        return true;
     }
-    ++f.next;
+    return false;
+}
+
+// A number field: a token that `parse` does not take marks the file as
+// unreadable and reads as 0, as does the end of the file (without a mark).
+int32_t NumberField(DropText& f, bool (*parse)(std::string_view, int32_t&)) {
+    std::string token;
+    int32_t value = 0;
+    if (NextToken(f, token) && !parse(token, value)) {
+        f.failed = true;
+        value = 0;
+    }
     return value;
+}
+
+int32_t Number(DropText& f) { return NumberField(f, ParseDecimal32); }
+
+// WWIV writes the seconds left with decimals ("   15269.00"): the whole
+// part is taken, the digits after the point dropped.
+bool ParseWholePart(std::string_view token, int32_t& value) {
+    size_t point = token.find('.');
+    if (point == std::string_view::npos) return ParseDecimal32(token, value);
+    for (char c : token.substr(point + 1))
+        if (c < '0' || c > '9') return false;
+    return ParseDecimal32(token.substr(0, point), value);
+}
+
+// WWIV writes "KB" for the speed of a caller at its own console.
+bool ParseChainSpeed(std::string_view token, int32_t& value) {
+    if (token != "KB") return ParseDecimal32(token, value);
+    value = 0;
+    return true;
 }
 
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
@@ -270,9 +290,9 @@ void ReadChain() {
     At(f, 14);
     CallerInfo.AnsiEnabled = TextLine(f) == "1";
     At(f, 16);
-    CallerInfo.TimeLimit = MinutesFromSeconds(Number(f));
+    CallerInfo.TimeLimit = MinutesFromSeconds(NumberField(f, ParseWholePart));
     At(f, 20);
-    CallerInfo.BaudRate = Number(f);
+    CallerInfo.BaudRate = NumberField(f, ParseChainSpeed);
     ComPort = Low16(Number(f));
     FinishText(kChain, f);
 }
@@ -359,7 +379,7 @@ void ReadDoor32() {
     CallerInfo.AnsiEnabled = Number(f) != 0;
     CallerInfo.NodeNumber = Low16(Number(f));
     FinishText(kDoor32, f);
-    std::string where = UpperPath(CallerInfo.DropPath) + kDoor32.name;
+    std::string where = DropFilePath(kDoor32);
     if (commType < 0 || commType > 2) {
         DoorStartupMessage("ERROR: Invalid comm type " + std::to_string(commType) + " in " + where + "!");
         EndProgram(0);

@@ -65,7 +65,9 @@ protected:
     void Put(const std::string& name, const std::string& data) {
         std::ofstream(dir + "/" + name, std::ios::binary) << data;
     }
-    void PutFixture(const std::string& name) { Put(name, ReadFixture(name)); }
+    // A fixture in the drop directory under its file name (wwiv/chain.txt
+    // as chain.txt).
+    void PutFixture(const std::string& name) { Put(fs::path(name).filename(), ReadFixture(name)); }
 
     // Reads a drop file that must end the program; returns the local screen.
     std::string Refused(const std::string& type) {
@@ -78,12 +80,6 @@ protected:
         }
         ADD_FAILURE() << "the reader did not end the program";
         return "";
-    }
-
-    std::string UpperDir() {
-        std::string s = CallerInfo.DropPath;
-        for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-        return s;
     }
 
     std::string dir;
@@ -114,6 +110,10 @@ TEST_F(DropFiles, EachReaderFillsItsFieldsFromTheBbsFixture) {
          true, true},
         {"SF", {"SFDOORS.DAT"}, 1, 2400, 3, "BOB JONES", "BOB JONES", "", "", 30, 25, true, true},
         {"WWIV", {"CHAIN.TXT"}, 2, 14400, 1, "Carl Anders", "KENOKID", "", "", 60, 45, true, false},
+        // What WWIV 5.9 writes for a telnet caller on node 1 (its
+        // create_chain_file): LF line ends but CR LF after the speed, the
+        // seconds left as "%8ld.00", the name in capitals and the real name.
+        {"WWIV", {"wwiv/chain.txt"}, 1, 38400, 1, "Sam Sysop", "SYSOP", "", "", 255, 254, true, false},
         {"TRIBBS", {"TRIBBS.SYS"}, 3, 28800, 4, "DANA WHITE", "DW", "", "", 40, 55, true, true},
         {"PCB", {"PCBOARD.SYS", "USERS"}, 2, 14400, 5, "ELLEN BRIGHT", "ELLEN BRIGHT", "AUSTIN, TX", "512-555-0177",
          35, 75, true, true},
@@ -146,6 +146,10 @@ TEST_F(DropFiles, NamesAreFoundWhateverTheirCase) {
     Put("Users", ReadFixture("USERS"));
     ReadDropFile("PCB");
     EXPECT_EQ(CallerInfo.City, "AUSTIN, TX");
+    // A message names the file as it was found.
+    Put("door.sys", WithLine(ReadFixture("DOOR.SYS"), 2, "2400,N,8,1"));
+    EXPECT_NE(Refused("GAP").find("ERROR: Could not read from file: " + CallerInfo.DropPath + "door.sys"),
+              std::string::npos);
 }
 
 struct LineCase {
@@ -207,7 +211,7 @@ TEST_F(DropFiles, NumberReadRunsOverEmptyLines) {
     Fresh();
     Put("TRIBBS.SYS", WithLine(ReadFixture("TRIBBS.SYS"), 4, ""));
     std::string screen = Refused("TRIBBS");  // line 5 "N" is no number
-    EXPECT_NE(screen.find("ERROR reading from file: " + UpperDir() + "TRIBBS.SYS!"), std::string::npos);
+    EXPECT_NE(screen.find("ERROR reading from file: " + CallerInfo.DropPath + "TRIBBS.SYS!"), std::string::npos);
 }
 
 TEST_F(DropFiles, ShortAndEmptyFilesGiveEmptyTextsAndZeros) {
@@ -290,13 +294,19 @@ TEST_F(DropFiles, ChainSecondsBecomeMinutes) {
     struct {
         const char* seconds;
         int16_t minutes;
-    } cases[] = {{"119", 1}, {"59", 0}, {"32767", 546}, {"40000", 546}, {"2000000000", 546}, {"-120", -2}};
+    } cases[] = {{"119", 1},          {"59", 0},      {"32767", 546},  {"40000", 546}, {"2000000000", 546},
+                 {"-120", -2},        {"119.99", 1},  {"   15269.00", 254}, {"120.", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         Put("CHAIN.TXT", WithLine(ReadFixture("CHAIN.TXT"), 16, c.seconds));
         ReadDropFile("WWIV");
         EXPECT_EQ(CallerInfo.TimeLimit, c.minutes);
     }
+    // WWIV's speed of a caller at its own console.
+    Put("CHAIN.TXT", WithLine(ReadFixture("CHAIN.TXT"), 20, "KB"));
+    ReadDropFile("WWIV");
+    EXPECT_EQ(CallerInfo.BaudRate, 0);
+    EXPECT_EQ(ComPort, 2);
 }
 
 TEST_F(DropFiles, PcboardFields) {
@@ -331,7 +341,7 @@ TEST_F(DropFiles, PcboardFields) {
     EXPECT_EQ(CallerInfo.SecurityLevel, 20);
 }
 
-TEST_F(DropFiles, MissingFilesNameThePathInUpperCase) {
+TEST_F(DropFiles, MissingFilesNameThePathAsConfigured) {
     const struct {
         const char* type;
         const char* file;
@@ -341,13 +351,14 @@ TEST_F(DropFiles, MissingFilesNameThePathInUpperCase) {
         SCOPED_TRACE(c.type);
         ScreenReset();
         std::string screen = Refused(c.type);
-        EXPECT_NE(screen.find("\xFE ERROR: " + UpperDir() + c.file + " not found!"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("\xFE ERROR: " + CallerInfo.DropPath + c.file + " not found!"), std::string::npos)
+            << screen;
     }
     // USERS is tested right after PCBOARD.SYS, before either is read.
     PutFixture("PCBOARD.SYS");
     ScreenReset();
     std::string screen = Refused("PCB");
-    EXPECT_NE(screen.find("ERROR: " + UpperDir() + "USERS not found!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ERROR: " + CallerInfo.DropPath + "USERS not found!"), std::string::npos) << screen;
     // A directory of that name is no drop file.
     fs::create_directory(dir + "/DOOR.SYS");
     ScreenReset();
@@ -366,7 +377,11 @@ TEST_F(DropFiles, UnreadableContentsGiveTheReadMessage) {
         {"speed without a blank", "GAP", "DOOR.SYS", 2, "2400,N,8,1", "ERROR: Could not read from file: %DOOR.SYS\n"},
         {"number beyond 32 bits", "GAP", "DOOR.SYS", 15, "99999999999", "ERROR: Could not read from file: %DOOR.SYS\n"},
         {"letters for a number", "RBBS", "DORINFO1.DEF", 11, "HIGH", "ERROR reading from file: %DORINFO1.DEF\n"},
-        {"decimal seconds", "WWIV", "CHAIN.TXT", 16, "2700.00", "ERROR reading from file: %CHAIN.TXT!"},
+        {"seconds with a decimal comma", "WWIV", "CHAIN.TXT", 16, "2700,00", "ERROR reading from file: %CHAIN.TXT!"},
+        {"seconds with letters after the point", "WWIV", "CHAIN.TXT", 16, "2700.5s",
+         "ERROR reading from file: %CHAIN.TXT!"},
+        {"seconds without a whole part", "WWIV", "CHAIN.TXT", 16, ".50", "ERROR reading from file: %CHAIN.TXT!"},
+        {"speed in words", "WWIV", "CHAIN.TXT", 20, "LOCAL", "ERROR reading from file: %CHAIN.TXT!"},
         {"control byte before a number", "SF", "SFDOORS.DAT", 24, "\x01" "3", "ERROR reading from file: %SFDOORS.DAT!"},
         {"sign alone", "WC", "CALLINFO.BBS", 35, "-", "ERROR reading from file: %CALLINFO.BBS!"},
     };
@@ -375,7 +390,7 @@ TEST_F(DropFiles, UnreadableContentsGiveTheReadMessage) {
         ScreenReset();
         Put(c.file, WithLine(ReadFixture(c.file), c.line, c.text));
         std::string message = c.message;
-        message.replace(message.find('%'), 1, UpperDir());
+        message.replace(message.find('%'), 1, CallerInfo.DropPath);
         std::string screen = Refused(c.type);
         // The read message ends the line: no "!" after the two that have none.
         if (message.back() == '\n') {
@@ -392,7 +407,8 @@ TEST_F(DropFiles, PcboardRecordsThatCannotBeRead) {
     std::string sys = ReadFixture("PCBOARD.SYS");
     PutFixture("USERS");
     Put("PCBOARD.SYS", sys.substr(0, 20));
-    EXPECT_NE(Refused("PCB").find("ERROR reading from file: " + UpperDir() + "PCBOARD.SYS!"), std::string::npos);
+    EXPECT_NE(Refused("PCB").find("ERROR reading from file: " + CallerInfo.DropPath + "PCBOARD.SYS!"),
+              std::string::npos);
 
     for (int record : {0, 4, 0xFFFF}) {
         SCOPED_TRACE(record);
@@ -400,7 +416,7 @@ TEST_F(DropFiles, PcboardRecordsThatCannotBeRead) {
         sys[23] = static_cast<char>(record & 0xFF);
         sys[24] = static_cast<char>(record >> 8);
         Put("PCBOARD.SYS", sys);
-        EXPECT_NE(Refused("PCB").find("ERROR reading from file: " + UpperDir() + "USERS!"), std::string::npos);
+        EXPECT_NE(Refused("PCB").find("ERROR reading from file: " + CallerInfo.DropPath + "USERS!"), std::string::npos);
     }
     // A USERS file whose last record is cut short.
     ScreenReset();

@@ -46,7 +46,7 @@ struct RefusalCase {
     const char* name;
     // Prepares the directory and returns the command line.
     std::function<std::vector<std::string>(const GameDir&)> setUp;
-    const char* line;  // the whole line the sysop is shown
+    const char* line;  // the whole line the sysop is shown; % stands for the game directory
 };
 
 std::vector<std::string> WithConfig(const GameDir& dir, int lineNumber, const std::string& value,
@@ -89,6 +89,24 @@ const RefusalCase kRefusals[] = {
     {"IrqSixteen", [](const GameDir& dir) { return LocalDoorSys(dir, "16"); }, "\xFE ERROR: Invalid Nonstandard IRQ!"},
     {"IrqMinusOne", [](const GameDir& dir) { return LocalDoorSys(dir, "-1"); },
      "\xFE ERROR: Invalid Nonstandard IRQ!"},
+    // Drop file messages name the directory as configured or given, letter
+    // case kept, and the file as the reader looked for it.
+    {"DropPathAsConfigured", [](const GameDir& dir) { return WithConfig(dir, 2, dir.File("Node1")); },
+     "\xFE ERROR: %/Node1/DOOR.SYS not found!"},
+    {"DropDirectoryGiven", [](const GameDir& dir) { return WithConfig(dir, 0, "", {"--drop=" + dir.File("Node2")}); },
+     "\xFE ERROR: %/Node2/DOOR.SYS not found!"},
+    {"DropDirectoryGivenWithSlash",
+     [](const GameDir& dir) { return WithConfig(dir, 0, "", {"--drop=" + dir.File("Node2/")}); },
+     "\xFE ERROR: %/Node2/DOOR.SYS not found!"},
+    {"DropFileGiven",
+     [](const GameDir& dir) {
+         std::vector<std::string> args = WithConfig(dir, 0, "", {"--drop=" + dir.File("node1/door.sys")});
+         e2e::DoorSys d;
+         d.baud = "2400,N,8,1";
+         dir.WriteLines("node1/door.sys", e2e::DoorSysLines(d));
+         return args;
+     },
+     "\xFE ERROR: Could not read from file: %/node1/door.sys"},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -100,6 +118,7 @@ TEST_P(DoorRefusal, ShowsItsLineAndEndsWithZero) {
     auto p = StartZavkeno(dir, GetParam().setUp(dir));
     ASSERT_TRUE(p->ExitsWith(0));
     std::string expected = GetParam().line;
+    if (size_t at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, dir.path);
     EXPECT_EQ(LineWith(p->sysop, expected.substr(2, 12)), expected) << p->sysop.Dump();
     EXPECT_GE(p->sysop.Bells(), 2);
     EXPECT_FALSE(p->sysop.Contains("Program terminated"));

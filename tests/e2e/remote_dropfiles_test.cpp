@@ -1,5 +1,6 @@
 // Each BBS package's drop file brings a remote caller in on the serial line.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -17,6 +18,7 @@ std::string Fixture(const std::string& name) {
 }
 
 struct DropCase {
+    const char* name;
     const char* type;
     const char* files[2];
     const char* statusName;   // row 24 from column 2
@@ -24,7 +26,7 @@ struct DropCase {
     const char* timeLeft;     // "Time Left :" and three columns
 };
 
-void PrintTo(const DropCase& c, std::ostream* os) { *os << c.type; }
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 class RemoteDropFile : public ::testing::TestWithParam<DropCase> {};
 
@@ -35,7 +37,7 @@ TEST_P(RemoteDropFile, CallerPlaysAGameAndHangsUp) {
     cfg[0] = c.type;
     dir.WriteConfig(cfg);
     for (const char* f : c.files)
-        if (f) dir.Write(std::string("node1/") + f, Fixture(f));
+        if (f) dir.Write("node1/" + std::filesystem::path(f).filename().string(), Fixture(f));
     RunOptions o;
     o.args = {"ZAVKENO.CFG", "--seed=0"};  // no money event before the first pick
     o.cwd = dir.path;
@@ -67,13 +69,15 @@ TEST_P(RemoteDropFile, CallerPlaysAGameAndHangsUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryPackage, RemoteDropFile,
-    ::testing::Values(DropCase{"GAP", {"DOOR.SYS"}, "JOHN Q PUBLIC", "(38400)", "Time Left : 90"},
-                      DropCase{"RBBS", {"DORINFO1.DEF"}, "MARY SMITH", "(19200)", "Time Left : 45"},
-                      DropCase{"WC", {"CALLINFO.BBS"}, "ANNE TAYLOR", "(9600)", "Time Left : 30"},
-                      DropCase{"SF", {"SFDOORS.DAT"}, "BOB JONES", "(2400)", "Time Left : 25"},
-                      DropCase{"WWIV", {"CHAIN.TXT"}, "Carl Anders", "(14400)", "Time Left : 45"},
-                      DropCase{"TRIBBS", {"TRIBBS.SYS"}, "DANA WHITE", "(28800)", "Time Left : 55"},
-                      DropCase{"PCB", {"PCBOARD.SYS", "USERS"}, "ELLEN BRIGHT", "(14400)", "Time Left : 75"}),
-    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.type); });
+    ::testing::Values(DropCase{"GAP", "GAP", {"DOOR.SYS"}, "JOHN Q PUBLIC", "(38400)", "Time Left : 90"},
+                      DropCase{"RBBS", "RBBS", {"DORINFO1.DEF"}, "MARY SMITH", "(19200)", "Time Left : 45"},
+                      DropCase{"WC", "WC", {"CALLINFO.BBS"}, "ANNE TAYLOR", "(9600)", "Time Left : 30"},
+                      DropCase{"SF", "SF", {"SFDOORS.DAT"}, "BOB JONES", "(2400)", "Time Left : 25"},
+                      DropCase{"WWIV", "WWIV", {"CHAIN.TXT"}, "Carl Anders", "(14400)", "Time Left : 45"},
+                      // chain.txt as WWIV 5.9 writes it, seconds left "   15269.00".
+                      DropCase{"WWIV59", "WWIV", {"wwiv/chain.txt"}, "Sam Sysop", "(38400)", "Time Left :254"},
+                      DropCase{"TRIBBS", "TRIBBS", {"TRIBBS.SYS"}, "DANA WHITE", "(28800)", "Time Left : 55"},
+                      DropCase{"PCB", "PCB", {"PCBOARD.SYS", "USERS"}, "ELLEN BRIGHT", "(14400)", "Time Left : 75"}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
