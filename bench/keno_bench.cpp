@@ -3,6 +3,7 @@
 // cost a second.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -71,16 +72,22 @@ int main() {
     SetGameWaitOps(&kWaits);
 
     StartCaller("");
+    auto encodeStart = std::chrono::steady_clock::now();
+    BoardLines();
+    double encodeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - encodeStart).count();
     DrawBoard();
     size_t board = C.sent.size();
     size_t picture = 0;
     for (const std::string& line : BoardLines()) picture += line.size();
     size_t lines = BoardLines().size();
-    const size_t reference = 5300;  // row by row, colour only when it changes
-    std::printf("DrawBoard to a remote caller: %zu bytes (%.1f s at 2400 bit/s)\n", board, SecondsAt2400(board));
-    std::printf("  picture lines: %zu lines, %zu bytes (reference %zu, target at most %zu: %s)\n", lines, picture,
-                reference, reference * 11 / 10, picture <= reference * 11 / 10 ? "met" : "MISSED");
-    std::printf("  added by DoorWriteLn, the clear and the colours around: %zu bytes\n", board - picture);
+    const size_t boundBytes = 5970, stretchBytes = 5930, boundLines = 23;
+    std::printf("DrawBoard to a remote caller: %zu bytes (%.1f s at 2400 bit/s), %zu lines\n", board,
+                SecondsAt2400(board), lines);
+    std::printf("  bound: at most %zu bytes (stretch %zu) in at most %zu lines: %s\n", boundBytes, stretchBytes,
+                boundLines, board <= boundBytes && lines <= boundLines ? "met" : "MISSED");
+    std::printf("  the lines' own text: %zu bytes; DoorWriteLn, the clear and the colours around: %zu bytes\n",
+                picture, board - picture);
+    std::printf("  working out the lines, once per run: %.1f ms\n", encodeMs);
 
     // One game from the first header field to the "Press a key to continue"
     // prompt: a computer pick, the draw and the settlement.

@@ -1,8 +1,11 @@
 #include "keno/board.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/console.h"
 #include "game/screen.h"
@@ -53,7 +56,7 @@ void PutText(Picture& p, int col, int row, std::string_view text, int fg, int bg
     for (char c : text) Put(p, col++, row, static_cast<uint8_t>(c), fg, bg);
 }
 
-// Blanks whose background alone is given (the money, cost and message boxes).
+// Blanks: their foreground does not show, so only the background is kept.
 void PutBox(Picture& p, int first, int last, int row, int bg) {
     for (int col = first; col <= last; ++col) p[row - 1][col - 1] = {' ', Attr(0, bg), CellKind::AnyForeground};
 }
@@ -118,7 +121,7 @@ void BuildPanel(Picture& p) {
     Put(p, 79, 2, kFrameCornerRight, 0, 3);
     for (int row = 3; row <= 21; ++row) {
         Put(p, 48, row, kVertical, 11, 3);
-        PutRun(p, 49, 78, row, ' ', 11, 3);
+        PutBox(p, 49, 78, row, 3);
         Put(p, 79, row, kVertical, 0, 3);
     }
     Put(p, 48, 22, kFrameBottomLeft, 11, 3);
@@ -159,24 +162,26 @@ void BuildPanel(Picture& p) {
 
 // ---- Encoding the picture into lines ----
 //
-// Line 1 is row 1 up to column 78; its CR LF goes to row 2. Every later line
-// but the last starts at column 1 of the row above the next one, moves to
-// column 80 with a cursor-forward, writes that cell (the terminal wraps to
-// column 1 of the next row on the next character), writes that row up to
-// column 79 and ends with a cursor-up, so its CR LF comes back to column 1 of
-// the same row. Column 80 is thus never followed by a CR, LF or cursor move,
-// which terminals that wrap at once and terminals that wrap late both show
-// alike, and nothing is written on row 23 past column 78, so the window never
-// scrolls. Within that order, colour changes and cursor-forwards over blanks
-// are chosen to make the stream as short as it can be.
-
-struct CellRef {
-    int col, row, line;
-};
-
-struct LineFrame {
-    std::string prefix, suffix;
-};
+// The picture goes out as one stream in reading order: rows 1 to 22 whole and
+// row 23 up to column 78. Nothing moves the cursor from one row to the next:
+// the terminal wraps after column 80, and a column-80 cell is always followed
+// by a printable character, on which terminals that wrap at once and
+// terminals that wrap late (the cursor waiting in column 80) agree. Colour
+// changes and cursor-forwards over blanks are chosen to make the stream as
+// short as it can be.
+//
+// A text line holds at most 255 characters, so the stream is cut into as few
+// lines as that allows. A cut line ends with a cursor-up, so the CR LF that
+// DoorWriteLn adds comes back to column 1 of the same row, and the next line
+// starts with a cursor-forward to where the stream left off; DoorWriteLn
+// restores the colour after its CR LF, so the stream goes on in the colour it
+// had. Never cut right after column 80 (the two kinds of terminal would then
+// stand on different rows) or on row 1 (there is no row above to come back
+// to). Where among a line's last pieces a cut falls is chosen for the fewest
+// bytes, DoorWriteLn's included: a short cursor-forward, one that takes in a
+// run of blanks, a colour without bright for DoorWriteLn to restore. The last
+// line also ends with a cursor-up, so its CR LF leaves the cursor at column 1
+// of row 23 without scrolling.
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -213,109 +218,193 @@ std::string ColourChange(uint8_t from, uint8_t to) {
 }
 
 constexpr std::string_view kCursorUp = "\x1b[A";
-constexpr size_t kMaxLine = 255;  // the longest text a line may be
+constexpr int kMaxLine = 255;  // the longest text a line may be
+constexpr uint8_t kStartAttr = 0x0F;  // DrawBoard starts in white on black
 
 std::string CursorForward(int count) { return count == 1 ? "\x1b[C" : "\x1b[" + std::to_string(count) + "C"; }
+int ForwardLength(int count) { return count == 1 ? 3 : count < 10 ? 4 : 5; }
 
-std::vector<std::string> EncodePicture(const Picture& p) {
+// What the stream sends from one cell on: a colour change and the cell's
+// character, or a cursor-forward over this and the following blanks.
+struct Piece {
+    int col, row;        // the cell it starts at
+    std::string colour;  // colour change before the character; empty for a forward
+    std::string text;    // the character, or the cursor-forward
+    int skipped;         // cells the cursor-forward covers; 0 for a character
+    uint8_t attr;        // the colour in force after it
+};
+
+struct CellRef {
+    int col, row;
+};
+
+std::vector<CellRef> ReadingOrder() {
     std::vector<CellRef> order;
-    std::vector<LineFrame> frames;
-    for (int col = 1; col <= 78; ++col) order.push_back({col, 1, 0});
-    frames.push_back({"", ""});
-    for (int row = 2; row <= kPictureRows; ++row) {
-        int line = static_cast<int>(frames.size());
-        if (row > 2) order.push_back({80, row - 1, line});
-        int last = row == kPictureRows ? 78 : 79;
-        for (int col = 1; col <= last; ++col) order.push_back({col, row, line});
-        frames.push_back({row > 2 ? CursorForward(79) : "", std::string(kCursorUp)});
+    for (int row = 1; row <= kPictureRows; ++row) {
+        int last = row == kPictureRows ? 78 : kPictureCols;
+        for (int col = 1; col <= last; ++col) order.push_back({col, row});
     }
+    return order;
+}
 
+// The shortest stream that draws the cells in reading order.
+std::vector<Piece> EncodeStream(const Picture& p) {
+    std::vector<CellRef> order = ReadingOrder();
     auto cellOf = [&](size_t i) -> const PictureCell& { return p[order[i].row - 1][order[i].col - 1]; };
-    // A cursor-forward may skip cell i on to cell j when every cell between
-    // is untouched and they follow each other on one row of one line.
-    auto skippable = [&](size_t i) { return cellOf(i).kind == CellKind::Untouched; };
-    auto adjacent = [&](size_t i) {
-        return order[i].line == order[i - 1].line && order[i].row == order[i - 1].row &&
-               order[i].col == order[i - 1].col + 1;
-    };
+    // A cursor-forward lands on a cell of the same row; it cannot wrap, so a
+    // column-80 cell is never skipped.
+    auto skippable = [&](size_t i) { return cellOf(i).kind == CellKind::Untouched && order[i].col < kPictureCols; };
 
-    constexpr int kStates = 128;
-    std::array<std::array<int, kStates>, kStates> change{};
-    for (int a = 0; a < kStates; ++a)
-        for (int b = 0; b < kStates; ++b)
-            change[a][b] = static_cast<int>(ColourChange(static_cast<uint8_t>(a), static_cast<uint8_t>(b)).size());
+    // Colours the stream can be in: every foreground on a background that
+    // some cell has (after each cell the colour has that cell's background).
+    std::array<bool, 8> backgrounds{};
+    backgrounds[kStartAttr >> 4] = true;
+    for (size_t i = 0; i < order.size(); ++i) backgrounds[(cellOf(i).attr >> 4) & 7] = true;
+    std::vector<uint8_t> attrOf;  // state number to colour
+    std::array<int, 128> stateOf{};
+    for (int a = 0; a < 128; ++a) {
+        stateOf[a] = backgrounds[a >> 4] ? static_cast<int>(attrOf.size()) : -1;
+        if (stateOf[a] >= 0) attrOf.push_back(static_cast<uint8_t>(a));
+    }
+    const int states = static_cast<int>(attrOf.size());
+    std::vector<int> change(static_cast<size_t>(states * states));
+    for (int a = 0; a < states; ++a)
+        for (int b = 0; b < states; ++b) change[a * states + b] = static_cast<int>(ColourChange(attrOf[a], attrOf[b]).size());
 
+    // best[i * states + a]: the shortest stream that has drawn the cells
+    // before i and is in colour a; it came from the cell before in colour
+    // `from`, or by a cursor-forward over `skipped` cells.
     struct Step {
         int cost = INT_MAX;
-        int fromIndex = -1, fromState = -1;
-        bool skip = false;
+        uint8_t from = 0, skipped = 0;
     };
     size_t n = order.size();
-    std::vector<std::array<Step, kStates>> dp(n + 1);
-    dp[0][0x0F].cost = 0;  // DrawBoard starts in white on black
+    std::vector<Step> best((n + 1) * static_cast<size_t>(states));
+    auto at = [&](size_t i, int a) -> Step& { return best[i * static_cast<size_t>(states) + static_cast<size_t>(a)]; };
+    at(0, stateOf[kStartAttr]).cost = 0;
     for (size_t i = 0; i < n; ++i) {
         const PictureCell& cell = cellOf(i);
-        for (int a = 0; a < kStates; ++a) {
-            int here = dp[i][a].cost;
+        for (int a = 0; a < states; ++a) {
+            int here = at(i, a).cost;
             if (here == INT_MAX) continue;
-            auto relax = [&](size_t j, int b, int cost, bool skip) {
-                if (cost < dp[j][b].cost) dp[j][b] = {cost, static_cast<int>(i), a, skip};
+            auto relax = [&](size_t j, int b, int cost, int skipped) {
+                Step& to = at(j, b);
+                if (cost < to.cost) to = {cost, static_cast<uint8_t>(a), static_cast<uint8_t>(skipped)};
             };
             if (cell.kind == CellKind::Exact) {
-                relax(i + 1, cell.attr, here + change[a][cell.attr] + 1, false);
+                int b = stateOf[cell.attr];
+                relax(i + 1, b, here + change[a * states + b] + 1, 0);
             } else {
                 int bg = cell.kind == CellKind::Untouched ? 0 : (cell.attr >> 4) & 7;
                 for (int fg = 0; fg < 16; ++fg) {
-                    int b = fg | (bg << 4);
-                    relax(i + 1, b, here + change[a][b] + 1, false);
+                    int b = stateOf[fg | (bg << 4)];
+                    relax(i + 1, b, here + change[a * states + b] + 1, 0);
                 }
             }
-            if (skippable(i)) {
-                for (size_t j = i + 1; j <= n && skippable(j - 1) && (j - 1 == i || adjacent(j - 1)); ++j)
-                    relax(j, a, here + static_cast<int>(CursorForward(static_cast<int>(j - i)).size()), true);
-            }
+            for (size_t j = i + 1; j < n && skippable(j - 1) && order[j].row == order[i].row; ++j)
+                relax(j, a, here + ForwardLength(static_cast<int>(j - i)), static_cast<int>(j - i));
         }
     }
 
     int state = 0;
-    for (int a = 1; a < kStates; ++a)
-        if (dp[n][a].cost < dp[n][state].cost) state = a;
-    // Walk back, then emit in order.
-    std::vector<std::string> pieces(n);  // text emitted starting at cell i
+    for (int a = 1; a < states; ++a)
+        if (at(n, a).cost < at(n, state).cost) state = a;
+    std::vector<Piece> pieces;
     for (size_t j = n; j > 0;) {
-        const Step& s = dp[j][state];
-        size_t i = static_cast<size_t>(s.fromIndex);
-        if (s.skip) {
-            pieces[i] = CursorForward(static_cast<int>(j - i));
+        const Step& s = at(j, state);
+        size_t i = j - (s.skipped ? s.skipped : 1);
+        Piece piece{order[i].col, order[i].row, {}, {}, s.skipped, attrOf[state]};
+        if (s.skipped) {
+            piece.text = CursorForward(s.skipped);
         } else {
-            const PictureCell& cell = cellOf(i);
-            pieces[i] = ColourChange(static_cast<uint8_t>(s.fromState), static_cast<uint8_t>(state)) +
-                        static_cast<char>(cell.ch);
+            piece.colour = ColourChange(attrOf[s.from], attrOf[state]);
+            piece.text = std::string(1, static_cast<char>(cellOf(i).ch));
         }
-        state = s.fromState;
+        pieces.push_back(std::move(piece));
+        state = s.from;
         j = i;
     }
-    // A line that would grow past the longest text goes on in a new one:
-    // a cursor-up, so the CR LF comes back to column 1 of the same row, and a
-    // cursor-forward to where it left off. Never on row 1, and never right
-    // after column 80.
+    std::reverse(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+// What DoorWriteLn sends after a line's text: the colour reset, CR LF and
+// the colour of the line's end again.
+int LineEndCost(uint8_t attr) { return static_cast<int>(ColorSequence(0x07).size() + 2 + ColorSequence(attr).size()); }
+
+// How a line may end before a piece: not at all, with the piece's colour
+// change on the next line, or with it at the end of this one (so that
+// DoorWriteLn's restore of a plain colour is shorter than a bright one).
+enum class Cut : uint8_t { None, ColourAfter, ColourBefore };
+
+bool MayCutBefore(const Piece& piece) { return piece.row > 1 && piece.col > 1; }
+
+// The text a line cut before `piece` starts with: the cursor-forward back to
+// the piece's column (taking in a cursor-forward piece), then the piece.
+std::string ContinuationOf(const Piece& piece, bool withColour) {
+    if (piece.skipped > 0) return CursorForward(piece.col - 1 + piece.skipped);
+    return CursorForward(piece.col - 1) + (withColour ? piece.colour : std::string()) + piece.text;
+}
+
+// Cuts the stream into lines of at most kMaxLine characters where the bytes
+// on the caller's line, DoorWriteLn's own included, come to the fewest. The
+// stream is the same either way; only the places of the cuts are chosen.
+std::vector<std::string> CutIntoLines(const std::vector<Piece>& pieces) {
+    constexpr int kUp = static_cast<int>(kCursorUp.size());
+    size_t m = pieces.size();
+    // rest[len]: the fewest bytes from piece t to the end when the line being
+    // written holds len characters (next: the same from piece t + 1);
+    // cut[t][len]: how that is done.
+    std::array<int, kMaxLine + 1> rest, next;
+    std::vector<std::array<Cut, kMaxLine + 1>> cut(m);
+    uint8_t finalAttr = m ? pieces.back().attr : kStartAttr;
+    for (int len = 0; len <= kMaxLine; ++len)
+        rest[len] = len + kUp <= kMaxLine ? kUp + LineEndCost(finalAttr) : INT_MAX;
+    for (size_t t = m; t-- > 0;) {
+        next = rest;
+        const Piece& piece = pieces[t];
+        uint8_t before = t ? pieces[t - 1].attr : kStartAttr;
+        bool mayCut = MayCutBefore(piece);
+        int own = static_cast<int>(piece.colour.size() + piece.text.size());
+        int colour = static_cast<int>(piece.colour.size());
+        int withColour = static_cast<int>(ContinuationOf(piece, true).size());
+        int withoutColour = static_cast<int>(ContinuationOf(piece, false).size());
+        int endBefore = LineEndCost(before), endAfter = LineEndCost(piece.attr);
+        for (int len = 0; len <= kMaxLine; ++len) {
+            int& best = rest[len];
+            Cut& how = cut[t][len];
+            best = INT_MAX;
+            how = Cut::None;
+            auto consider = [&](int cost, int nextLen, Cut way) {
+                if (nextLen > kMaxLine || next[nextLen] == INT_MAX || cost + next[nextLen] >= best) return;
+                best = cost + next[nextLen];
+                how = way;
+            };
+            consider(own, len + own, Cut::None);
+            if (!mayCut) continue;
+            if (len + kUp <= kMaxLine) consider(kUp + endBefore + withColour, withColour, Cut::ColourAfter);
+            if (colour > 0 && len + colour + kUp <= kMaxLine)
+                consider(colour + kUp + endAfter + withoutColour, withoutColour, Cut::ColourBefore);
+        }
+    }
+
     std::vector<std::string> lines;
     std::string current;
-    for (size_t i = 0; i < n; ++i) {
-        if (i == 0 || order[i].line != order[i - 1].line) {
-            if (i > 0) lines.push_back(current + frames[order[i - 1].line].suffix);
-            current = frames[order[i].line].prefix;
-        }
-        const std::string& piece = pieces[i];
-        if (piece.empty()) continue;
-        bool mayBreak = order[i].row > 1 && adjacent(i) && current.size() > frames[order[i].line].prefix.size();
-        if (mayBreak && current.size() + piece.size() + kCursorUp.size() > kMaxLine) {
+    for (size_t t = 0; t < m; ++t) {
+        const Piece& piece = pieces[t];
+        switch (cut[t][current.size()]) {
+        case Cut::None: current += piece.colour + piece.text; break;
+        case Cut::ColourAfter:
             lines.push_back(current + std::string(kCursorUp));
-            current = CursorForward(order[i].col - 1);
+            current = ContinuationOf(piece, true);
+            break;
+        case Cut::ColourBefore:
+            lines.push_back(current + piece.colour + std::string(kCursorUp));
+            current = ContinuationOf(piece, false);
+            break;
         }
-        current += piece;
     }
-    lines.push_back(current + frames[order[n - 1].line].suffix);
+    lines.push_back(current + std::string(kCursorUp));
     return lines;
 }
 
@@ -328,7 +417,7 @@ const std::vector<std::string>& BoardLines() {
         Picture p{};
         BuildNumberGrid(p);
         BuildPanel(p);
-        B.lines = EncodePicture(p);
+        B.lines = CutIntoLines(EncodeStream(p));
     }
     return B.lines;
 }

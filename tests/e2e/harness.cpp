@@ -254,10 +254,11 @@ void Screen::FeedBbsByte(uint8_t b) {
         } else if (b == 12) {
             FeedTerm("\x1b[2J\x1b[H");
         } else if (b >= 128) {
-            FeedTerm(Cp437ToUtf8(b));
+            FeedGlyph(Cp437ToUtf8(b));
         } else {
             char c = static_cast<char>(b);
-            FeedTerm(std::string_view(&c, 1));
+            if (b >= 32 && b != 127) FeedGlyph(std::string_view(&c, 1));
+            else FeedTerm(std::string_view(&c, 1));
         }
         return;
     }
@@ -289,6 +290,15 @@ void Screen::FeedBbsByte(uint8_t b) {
     seq_.clear();
     FeedTerm(pass);
     FeedBbsByte(b);
+}
+
+// A PC moves to the next row as soon as column 80 is written (scrolling at
+// the bottom); libvterm keeps the cursor in column 80 until the next glyph.
+void Screen::FeedGlyph(std::string_view glyph) {
+    VTermPos at;
+    vterm_state_get_cursorpos(state_, &at);
+    FeedTerm(glyph);
+    if (wrapAtOnce && at.col == cols_ - 1) FeedTerm("\r\n");
 }
 
 void Screen::FinishBbsSequence(uint8_t final) {

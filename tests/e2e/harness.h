@@ -25,9 +25,10 @@
 //     ESC[u save and restore the cursor, a form feed clears the screen, and
 //     bold brightens colours 0-7. Closing the master (DropCarrier) is a
 //     carrier drop. Every byte the caller received is kept (Program::callerRaw).
-//     One difference stays: libvterm wraps like xterm (after column 80 the
-//     cursor waits for the next character), where a PC wraps at once, so a
-//     row of exactly 80 characters followed by CR LF leaves no blank row here.
+//     libvterm wraps like xterm (after column 80 the cursor waits for the
+//     next character), where a PC wraps at once, so a row of exactly 80
+//     characters followed by CR LF leaves no blank row here; set
+//     Screen::wrapAtOnce for a terminal that wraps like a PC.
 //
 // Time (libfaketime, Debian package "faketime"):
 //   - RunOptions::faketime = "@2026-05-01 10:00:00" starts the program's
@@ -132,6 +133,9 @@ struct Screen {
     std::function<void(const char*, size_t)> output;
     // Answer queries such as ESC[6n (a real terminal does). On by default.
     bool answerQueries = true;
+    // ANSI-BBS mode: go to the next row as soon as column 80 is written, as a
+    // PC does, instead of at the next character as xterm does.
+    bool wrapAtOnce = false;
 
     // Internal, for the callbacks.
     void OnOutput(const char* s, size_t len);
@@ -142,6 +146,7 @@ struct Screen {
 private:
     void FeedTerm(std::string_view bytes);
     void FeedBbsByte(uint8_t b);
+    void FeedGlyph(std::string_view glyph);
     void FinishBbsSequence(uint8_t final);
     int PcColour(VTermColor colour, bool foreground) const;
 

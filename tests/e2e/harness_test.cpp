@@ -38,6 +38,23 @@ TEST(HarnessScreen, AnsiBbsShimsActLikeACallersTerminal) {
     EXPECT_EQ(s.CellAt(1, 1).ch, 0xB0);
 }
 
+// A full row then CR LF: a PC has already gone to the next row when the CR
+// LF comes, xterm has not; a glyph high in CP437 wraps the same way.
+TEST(HarnessScreen, WrapsLateOrAtOnce) {
+    for (bool atOnce : {false, true}) {
+        Screen s(25, 80, ScreenMode::kAnsiBbs);
+        s.wrapAtOnce = atOnce;
+        s.Feed(std::string(79, '-') + "\xDB");
+        EXPECT_EQ(s.CursorRow(), atOnce ? 2 : 1) << atOnce;
+        s.Feed("\r\nX");
+        EXPECT_EQ(s.CellAt(1, atOnce ? 3 : 2).ch, 'X') << atOnce;
+        EXPECT_EQ(s.CellAt(80, 1).ch, 0xDB) << atOnce;
+        // Written in the bottom right corner, a PC scrolls at once.
+        s.Feed("\x1b[25;80HZ");
+        EXPECT_EQ(s.CellAt(80, atOnce ? 24 : 25).ch, 'Z') << atOnce;
+    }
+}
+
 TEST(HarnessScreen, ColoursReadAsPcColours) {
     struct Case {
         const char* sequence;

@@ -62,7 +62,7 @@ inline Board Build() {
     Set(b, 78, 1, 191, 4, 0);
     const std::pair<int, char> letters[] = {{56, 'Z'}, {58, 'A'}, {60, 'V'}, {65, 'K'}, {67, 'e'}, {69, 'n'}, {71, 'o'}};
     for (auto [col, letter] : letters) Set(b, col, 1, static_cast<uint8_t>(letter), 9, 0);
-    for (int row = 3; row <= 21; ++row) Span(b, row, 49, 78, ' ', 11, 3);
+    for (int row = 3; row <= 21; ++row) Span(b, row, 49, 78, ' ', -1, 3);
     for (int row = 2; row <= 22; ++row) {
         Set(b, 47, row, 222, 3, 0);
         Set(b, 80, row, 222, 0, 3);

@@ -113,23 +113,28 @@ TEST_F(KenoTest, BoardOnLocalScreenMatchesTables) {
     EXPECT_EQ(ScreenAttr(), 0x2F) << "DrawBoard ends in white on green";
 }
 
-// The caller's terminal wraps late (at the next character), the local screen
-// at once; the same bytes must give the same board on both.
+// The board relies on the wrap after column 80, which terminals do at once
+// (a PC) or at the next character (xterm); the same bytes must give the same
+// board on both.
 TEST_F(KenoTest, BoardOnCallersTerminalMatchesTables) {
     keno_test::PacedCallerStart("");
     DrawBoard();
     std::string sent = keno_test::PacedCallerTakeSent();
-    e2e::Screen terminal(25, 80, e2e::ScreenMode::kAnsiBbs);
-    terminal.Feed(sent);
-    ExpectBoard(
-        [&](int col, int row) {
-            e2e::Cell c = terminal.CellAt(col, row);
-            return SeenCell{c.ch, c.fg, c.bg};
-        },
-        "caller's terminal");
-    EXPECT_EQ(terminal.CursorCol(), 1);
-    EXPECT_EQ(terminal.CursorRow(), 23);
-    EXPECT_EQ(terminal.CellAt(1, 24).ch, ' ') << "nothing reaches row 24";
+    for (bool atOnce : {false, true}) {
+        const char* where = atOnce ? "terminal that wraps at once" : "terminal that wraps late";
+        e2e::Screen terminal(25, 80, e2e::ScreenMode::kAnsiBbs);
+        terminal.wrapAtOnce = atOnce;
+        terminal.Feed(sent);
+        ExpectBoard(
+            [&](int col, int row) {
+                e2e::Cell c = terminal.CellAt(col, row);
+                return SeenCell{c.ch, c.fg, c.bg};
+            },
+            where);
+        EXPECT_EQ(terminal.CursorCol(), 1) << where;
+        EXPECT_EQ(terminal.CursorRow(), 23) << where;
+        EXPECT_EQ(terminal.Row(24), std::string(80, ' ')) << where << ": nothing reaches row 24";
+    }
 }
 
 TEST_F(KenoTest, BoardLinesUseOnlyTheAllowedControls) {
@@ -140,6 +145,7 @@ TEST_F(KenoTest, BoardLinesUseOnlyTheAllowedControls) {
         EXPECT_TRUE(UsesOnlyAllowedControls(lines[i], why)) << "line " << i + 1 << ": " << why;
         EXPECT_LE(lines[i].size(), 255u) << "line " << i + 1;
     }
+    EXPECT_LE(lines.size(), 23u) << "no more lines than the picture has rows";
 }
 
 TEST_F(KenoTest, SpotGeometry) {
