@@ -5,7 +5,7 @@
 #include "game/screens.h"
 #include "game/state.h"
 #include "keno/board.h"
-#include "keno/play.h"
+#include "keno/money.h"
 #include "keno/random.h"
 
 namespace {
@@ -32,15 +32,7 @@ int NextSpotCursor(int cursor, int key) {
     }
 }
 
-void ComputerPick() {
-    ClearPickedSpots();
-    for (int count = 0; count < kSpotsToPick;) {
-        int n = RandomDraw(80) + 1;
-        if (Game.PickedSpots[n]) continue;
-        Game.PickedSpots[n] = true;
-        ++count;
-    }
-}
+void ComputerPick() { DrawDistinctNumbers(Game.PickedSpots, kSpotsToPick); }
 
 void PickSpots() {
     ShowAt(49, 9, 15, 1, "Please choose your spots");

@@ -9,6 +9,7 @@
 #include "game/state.h"
 #include "game/text.h"
 #include "keno/board.h"
+#include "keno/money.h"
 #include "keno/pick.h"
 #include "keno/random.h"
 #include "players/allowance.h"
@@ -45,29 +46,12 @@ int GamesLeftToday() {
 // never play on below nothing.
 bool OutOfMoney() { return Game.CurrentMoney <= 0; }
 
-// Money and the pot come from files any program may have written; near the
-// ends of 32 bits they stop there rather than wrap.
-int32_t AddDollars(int32_t value, int64_t amount) {
-    int64_t sum = int64_t{value} + amount;
-    if (sum > INT32_MAX) return INT32_MAX;
-    if (sum < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(sum);
-}
-
 }  // namespace
 
 std::string MatchMessage(int matches) { return kPayouts[matches].message; }
 int32_t MatchWinnings(int matches) { return kPayouts[matches].winnings; }
 
-void DrawNumbers() {
-    for (bool& drawn : Game.DrawnNumbers) drawn = false;
-    for (int count = 0; count < kNumbersDrawn;) {
-        int n = RandomDraw(80) + 1;
-        if (Game.DrawnNumbers[n]) continue;
-        Game.DrawnNumbers[n] = true;
-        ++count;
-    }
-}
+void DrawNumbers() { DrawDistinctNumbers(Game.DrawnNumbers, kNumbersDrawn); }
 
 int CountMatches() {
     int matches = 0;
@@ -95,32 +79,6 @@ void SettleGame() {
     ShowAt(49, 13, 15, 1, "Press a key to continue");
     FlushKeys();
     DoorReadKey();
-}
-
-void BonusEvent() {
-    if (RandomDraw(3) != 1) return;
-    std::string first, second;
-    int32_t amount;
-    // Each draw is taken only when its money condition holds.
-    if (Game.CurrentMoney < 100 && RandomDraw(4) == 1) {
-        static const int32_t kFound[4] = {20, 50, 100, 500};
-        amount = kFound[RandomDraw(4)];
-        first = "This is your lucky day!";
-        second = "You found $" + NumberText(amount) + "!!";
-    } else if (Game.CurrentMoney > 5000 && RandomDraw(7) == 1) {
-        amount = -1000;
-        first = "Bummer dude!  Someone";
-        second = "stole $1000 from you!";
-    } else if (Game.CurrentMoney < 1000 && RandomDraw(8) == 1) {
-        amount = 500;
-        first = "You pickpocketed";
-        second = "someone and got $500!!";
-    } else {
-        return;
-    }
-    ShowEventMessage(first, second);
-    Game.CurrentMoney = AddDollars(Game.CurrentMoney, amount);
-    ShowMoney();
 }
 
 void PlayGames() {

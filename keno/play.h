@@ -1,4 +1,4 @@
-// A run of Keno games: the draw, payouts, the jackpot and money events.
+// A run of Keno games: the draw, payouts and the jackpot.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,9 +13,6 @@ void DrawNumbers();
 int CountMatches();
 // Shows the result, pays or charges, logs it, waits for a key.
 void SettleGame();
-// A chance of found money, a theft or a pickpocket, tried before every key
-// read while picking.
-void BonusEvent();
 
 // The payout table: the message for a number of matches, and what it wins
 // (0 for a loss; eight matches win the jackpot instead).

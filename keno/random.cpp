@@ -50,6 +50,16 @@ uint16_t RandomDraw(uint16_t k) {
     return static_cast<uint16_t>((R.state >> 16) % k);
 }
 
+void DrawDistinctNumbers(bool (&set)[81], int count) {
+    for (bool& in : set) in = false;
+    for (int drawn = 0; drawn < count;) {
+        int n = RandomDraw(80) + 1;
+        if (set[n]) continue;
+        set[n] = true;
+        ++drawn;
+    }
+}
+
 uint32_t RandomState() { return R.state; }
 
 void SetRandomState(uint32_t state) {

@@ -13,6 +13,7 @@
 #include "game/state.h"
 #include "game/text.h"
 #include "keno/board.h"
+#include "keno/money.h"
 #include "keno/pick.h"
 #include "keno/play.h"
 #include "keno/random.h"
