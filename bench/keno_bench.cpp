@@ -10,7 +10,7 @@
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/link.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "keno/board.h"
 #include "keno/play.h"

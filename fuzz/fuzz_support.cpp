@@ -14,7 +14,7 @@
 #include "door/hostlink.h"
 #include "door/link.h"
 #include "door/termination.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "keno/random.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 #include "game/config.h"
 
 #include "door/init.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "game/textfile.h"

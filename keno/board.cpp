@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/console.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 
@@ -35,7 +35,7 @@ struct BoardState {
     std::vector<std::string> lines;  // built once, on first use
 };
 
-BoardState B;
+BoardState Board;
 
 constexpr uint8_t kFrameCorner = 218, kFrameCornerRight = 191, kFrameBottomLeft = 192, kFrameBottomRight = 217;
 constexpr uint8_t kHorizontal = 196, kVertical = 179, kDot = 250;
@@ -413,13 +413,13 @@ void ShowBlankMessageRow(int row) { ShowAt(49, row, 15, 1, std::string(kMessageW
 }  // namespace
 
 const std::vector<std::string>& BoardLines() {
-    if (B.lines.empty()) {
+    if (Board.lines.empty()) {
         Picture p{};
         BuildNumberGrid(p);
         BuildPanel(p);
-        B.lines = CutIntoLines(EncodeStream(p));
+        Board.lines = CutIntoLines(EncodeStream(p));
     }
-    return B.lines;
+    return Board.lines;
 }
 
 void DrawBoard() {

@@ -1,8 +1,8 @@
 #include "keno/pick.h"
 
 #include "door/console.h"
-#include "game/screen.h"
-#include "game/screens.h"
+#include "game/menus.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "keno/board.h"
 #include "keno/money.h"

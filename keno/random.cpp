@@ -11,12 +11,12 @@
 
 namespace {
 
-struct RandomStateHolder {
+struct RandomSource {
     uint32_t state = 0;
     bool seeded = false;
 };
 
-RandomStateHolder R;
+RandomSource Random;
 
 // A fixed start would let a caller replay the same keys and win the same
 // draws, so the state comes from the host unless a seed is asked for.
@@ -44,10 +44,10 @@ uint32_t StartingState() {
 }  // namespace
 
 uint16_t RandomDraw(uint16_t k) {
-    if (!R.seeded) SetRandomState(StartingState());
-    R.state = R.state * 134775813u + 1u;
+    if (!Random.seeded) SetRandomState(StartingState());
+    Random.state = Random.state * 134775813u + 1u;
     if (k == 0) return 0;
-    return static_cast<uint16_t>((R.state >> 16) % k);
+    return static_cast<uint16_t>((Random.state >> 16) % k);
 }
 
 void DrawDistinctNumbers(bool (&set)[81], int count) {
@@ -60,9 +60,9 @@ void DrawDistinctNumbers(bool (&set)[81], int count) {
     }
 }
 
-uint32_t RandomState() { return R.state; }
+uint32_t RandomState() { return Random.state; }
 
 void SetRandomState(uint32_t state) {
-    R.state = state;
-    R.seeded = true;
+    Random.state = state;
+    Random.seeded = true;
 }

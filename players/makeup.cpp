@@ -5,7 +5,7 @@
 #include "door/console.h"
 #include "game/dates.h"
 #include "game/log.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/clock.h"

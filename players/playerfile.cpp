@@ -11,7 +11,7 @@
 
 #include "door/caller.h"
 #include "game/log.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/clock.h"
@@ -25,7 +25,7 @@ namespace {
 struct PlayerFileState {
     int fd = -1;
 };
-PlayerFileState S;
+PlayerFileState PlayerFile;
 
 // A refused lock is tried again for about two seconds of real time, so a node
 // that holds a record for one write never makes another node fail.
@@ -36,42 +36,35 @@ constexpr int32_t kBlockRecords = 4096;
 
 int64_t RecordOffset(int32_t n) { return static_cast<int64_t>(n) * kPlayerRecordSize; }
 
-bool LockWithRetries(int32_t first, int32_t count) {
-    int64_t start = MonotonicMs();
-    for (;;) {
-        if (LockRecord(S.fd, first, count)) return true;
-        if (MonotonicMs() - start >= kLockSpanMs) return false;
-        SleepMs(kLockPauseMs);
-    }
-}
+using LockAttempt = bool (*)(int fd, int32_t first, int32_t count);
 
-bool UnlockWithRetries(int32_t first, int32_t count) {
+bool WithRetries(LockAttempt attempt, int32_t first, int32_t count) {
     int64_t start = MonotonicMs();
     for (;;) {
-        if (UnlockRecord(S.fd, first, count)) return true;
+        if (attempt(PlayerFile.fd, first, count)) return true;
         if (MonotonicMs() - start >= kLockSpanMs) return false;
         SleepMs(kLockPauseMs);
     }
 }
 
 void LockOrFail(int32_t first, int32_t count) {
-    if (!LockWithRetries(first, count))
+    if (!WithRetries(LockRecord, first, count))
         ShowErrorBox("Error trying to lock user record number: " + NumberText(first));
 }
 
 void UnlockOrFail(int32_t first, int32_t count) {
-    if (!UnlockWithRetries(first, count))
+    if (!WithRetries(UnlockRecord, first, count))
         ShowErrorBox("Error trying to unlock user record number: " + NumberText(first));
 }
 
 int64_t FileSize() {
     struct stat st {};
-    if (fstat(S.fd, &st) != 0) RunTimeErrorFromErrno(errno, 100);
+    if (fstat(PlayerFile.fd, &st) != 0) RunTimeErrorFromErrno(errno, 100);
     return st.st_size;
 }
 
 void RequireOpen() {
-    if (S.fd < 0) RunTimeError(103);  // file not open
+    if (PlayerFile.fd < 0) RunTimeError(103);  // file not open
 }
 
 // Writes bytes as record n under its lock. A record that did not exist whole
@@ -82,9 +75,9 @@ void WriteRecordBytes(int32_t n, const uint8_t* bytes) {
     if (n < 0) RunTimeError(101);
     LockOrFail(n, 1);
     int64_t before = FileSize();
-    if (!WriteAllAt(S.fd, bytes, kPlayerRecordSize, RecordOffset(n))) {
+    if (!WriteAllAt(PlayerFile.fd, bytes, kPlayerRecordSize, RecordOffset(n))) {
         int err = errno;
-        if (before < RecordOffset(n + 1) && ftruncate(S.fd, std::min(before, RecordOffset(n))) != 0) {
+        if (before < RecordOffset(n + 1) && ftruncate(PlayerFile.fd, std::min(before, RecordOffset(n))) != 0) {
             // Nothing more can be done; the error below still ends the program.
         }
         RunTimeErrorFromErrno(err, 101);
@@ -111,7 +104,7 @@ int32_t FindPlayerRecord(const std::string& firstKey, const std::string& lastKey
     std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kPlayerRecordSize);
     for (int32_t first = 1; first < count; first += kBlockRecords) {
         int32_t want = std::min(kBlockRecords, count - first);
-        long got = ReadAt(S.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
+        long got = ReadAt(PlayerFile.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
         if (got < 0) RunTimeErrorFromErrno(errno, 100);
         int32_t whole = static_cast<int32_t>(got / kPlayerRecordSize);
         for (int32_t i = 0; i < whole; ++i) {
@@ -139,12 +132,12 @@ bool UnlockRecord(int fd, int32_t first, int32_t count) {
     return true;
 }
 
-int PlayerFileHandle() { return S.fd; }
+int PlayerFileHandle() { return PlayerFile.fd; }
 
 void OpenPlayerFile() { OpenPlayerFileAt(kPlayerFileName); }
 
 void OpenPlayerFileAt(const std::string& path) {
-    if (S.fd >= 0) ClosePlayerFile();
+    if (PlayerFile.fd >= 0) ClosePlayerFile();
     Game.SharingMode = 66;
     // Never truncate: another node may have created the file a moment ago.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -152,7 +145,7 @@ void OpenPlayerFileAt(const std::string& path) {
         if (errno == EISDIR) RunTimeError(5);  // as DOS answers a directory
         RunTimeErrorFromErrno(errno, 100);
     }
-    S.fd = fd;
+    PlayerFile.fd = fd;
     if (FileSize() >= kPlayerRecordSize) {
         ReadPlayerRecord(0);
         return;
@@ -170,9 +163,9 @@ void OpenPlayerFileAt(const std::string& path) {
 }
 
 void ClosePlayerFile() {
-    if (S.fd < 0) return;
-    int fd = S.fd;
-    S.fd = -1;
+    if (PlayerFile.fd < 0) return;
+    int fd = PlayerFile.fd;
+    PlayerFile.fd = -1;
     if (close(fd) != 0) RunTimeErrorFromErrno(errno, 100);
 }
 
@@ -184,7 +177,7 @@ int32_t PlayerRecordCount() {
 void ReadPlayerRecord(int32_t n) {
     RequireOpen();
     uint8_t bytes[kPlayerRecordSize];
-    long got = ReadAt(S.fd, bytes, sizeof bytes, RecordOffset(n));
+    long got = ReadAt(PlayerFile.fd, bytes, sizeof bytes, RecordOffset(n));
     if (got < 0) RunTimeErrorFromErrno(errno, 100);
     if (got != kPlayerRecordSize) RunTimeError(100);
     Player.Record = DecodePlayerRecord(bytes);
@@ -258,7 +251,7 @@ void UpdateEveryPlayerRecord(const std::function<bool(PlayerRecord&)>& change) {
     for (int32_t first = 1; first < count; first += kBlockRecords) {
         int32_t want = std::min(kBlockRecords, count - first);
         LockOrFail(first, want);
-        long got = ReadAt(S.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
+        long got = ReadAt(PlayerFile.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
         if (got < 0) RunTimeErrorFromErrno(errno, 100);
         int32_t whole = static_cast<int32_t>(got / kPlayerRecordSize);
         bool changed = false;
@@ -271,7 +264,7 @@ void UpdateEveryPlayerRecord(const std::function<bool(PlayerRecord&)>& change) {
             }
         }
         // Unchanged records go back byte for byte as they were read.
-        if (changed && !WriteAllAt(S.fd, block.data(), static_cast<size_t>(whole) * kPlayerRecordSize,
+        if (changed && !WriteAllAt(PlayerFile.fd, block.data(), static_cast<size_t>(whole) * kPlayerRecordSize,
                                    RecordOffset(first)))
             RunTimeErrorFromErrno(errno, 101);
         UnlockOrFail(first, want);

@@ -3,7 +3,7 @@
 #include "door/caller.h"
 #include "door/console.h"
 #include "game/log.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/files.h"

@@ -20,7 +20,7 @@ HighScoreTable HighScores;
 
 namespace {
 
-struct HiScoreState {
+struct HighScoreFileState {
     // Jackpot bookkeeping of this run (see NoteJackpotPaid).
     bool baselineSet = false;
     int32_t baseline = 0;   // CurrentJackpot at the last settlement
@@ -32,7 +32,7 @@ struct HiScoreState {
     int lockFd = -1;
 };
 
-HiScoreState S;
+HighScoreFileState HighScoreFile;
 
 // Slot k of Entries (1..10) at this offset of the record.
 constexpr int kEntriesOffset = 92;
@@ -75,9 +75,9 @@ int32_t ClampToI32(int64_t v) {
 }
 
 void StartJackpotBaseline() {
-    if (S.baselineSet) return;
-    S.baselineSet = true;
-    S.baseline = HighScores.Jackpot;
+    if (HighScoreFile.baselineSet) return;
+    HighScoreFile.baselineSet = true;
+    HighScoreFile.baseline = HighScores.Jackpot;
 }
 
 ScoreEntry CallerEntry(const std::string& name) {
@@ -228,63 +228,63 @@ void MergeCaller() {
 }
 
 void NoteJackpotPaid() {
-    S.paid = true;
-    S.afterHit = Game.CurrentJackpot;
+    HighScoreFile.paid = true;
+    HighScoreFile.afterHit = Game.CurrentJackpot;
 }
 
 void SettleSharedJackpot() {
-    if (!S.baselineSet) {
-        S.baselineSet = true;
-        S.baseline = Game.CurrentJackpot;
+    if (!HighScoreFile.baselineSet) {
+        HighScoreFile.baselineSet = true;
+        HighScoreFile.baseline = Game.CurrentJackpot;
     }
     int64_t stored;
-    if (S.paid) {
+    if (HighScoreFile.paid) {
         // Growth other nodes stored since our last settlement was never in
         // the pot this run paid out, so it stays in the new one. A file below
         // our last settlement means another node hit too: its new pot already
         // holds the one reseed and its own growth.
         int64_t file = HighScores.Jackpot;
-        int64_t others = file >= S.baseline ? file - S.baseline : file - 1000;
-        stored = int64_t{1000} + (int64_t{Game.CurrentJackpot} - S.afterHit) + (others > 0 ? others : 0);
+        int64_t others = file >= HighScoreFile.baseline ? file - HighScoreFile.baseline : file - 1000;
+        stored = int64_t{1000} + (int64_t{Game.CurrentJackpot} - HighScoreFile.afterHit) + (others > 0 ? others : 0);
     } else
-        stored = int64_t{HighScores.Jackpot} + (int64_t{Game.CurrentJackpot} - S.baseline);
+        stored = int64_t{HighScores.Jackpot} + (int64_t{Game.CurrentJackpot} - HighScoreFile.baseline);
     HighScores.Jackpot = ClampToI32(stored);
     Game.CurrentJackpot = HighScores.Jackpot;
-    S.baseline = HighScores.Jackpot;
-    S.paid = false;
+    HighScoreFile.baseline = HighScores.Jackpot;
+    HighScoreFile.paid = false;
 }
 
 void JackpotReset() {
-    S.baselineSet = false;
-    S.baseline = 0;
-    S.paid = false;
-    S.afterHit = 0;
+    HighScoreFile.baselineSet = false;
+    HighScoreFile.baseline = 0;
+    HighScoreFile.paid = false;
+    HighScoreFile.afterHit = 0;
 }
 
 HighScoreLock::HighScoreLock() {
-    if (S.lockDepth++ > 0) return;
+    if (HighScoreFile.lockDepth++ > 0) return;
     int lfd = open(kHighScoreLockName, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lfd < 0) {
-        --S.lockDepth;
+        --HighScoreFile.lockDepth;
         RunTimeErrorFromErrno(errno, 101);
     }
     try {
         LockRangeWait(lfd, 0, 1);
     } catch (...) {
         close(lfd);
-        --S.lockDepth;
+        --HighScoreFile.lockDepth;
         throw;
     }
-    S.lockFd = lfd;
+    HighScoreFile.lockFd = lfd;
 }
 
 HighScoreLock::~HighScoreLock() {
-    if (--S.lockDepth > 0) return;
-    if (S.lockFd >= 0) {
-        UnlockRange(S.lockFd, 0, 1);
-        close(S.lockFd);
+    if (--HighScoreFile.lockDepth > 0) return;
+    if (HighScoreFile.lockFd >= 0) {
+        UnlockRange(HighScoreFile.lockFd, 0, 1);
+        close(HighScoreFile.lockFd);
     }
-    S.lockFd = -1;
+    HighScoreFile.lockFd = -1;
 }
 
 void CheckReplaceable(const std::string& path) {

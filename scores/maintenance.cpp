@@ -1,7 +1,7 @@
 #include "scores/maintenance.h"
 
 #include "door/console.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "players/playerfile.h"

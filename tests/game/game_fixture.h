@@ -11,7 +11,7 @@
 
 #include "door/caller.h"
 #include "door/console.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "platform/screen.h"
 #include "players/player.h"

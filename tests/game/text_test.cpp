@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/log.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/text.h"
 
 namespace {

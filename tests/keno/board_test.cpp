@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/console.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "keno/board.h"
 #include "tests/e2e/harness.h"

@@ -9,7 +9,7 @@
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/link.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "keno/random.h"
 #include "platform/clock.h"

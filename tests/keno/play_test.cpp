@@ -9,7 +9,7 @@
 
 #include "door/caller.h"
 #include "game/dates.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "keno/board.h"

@@ -12,7 +12,7 @@
 
 #include "door/caller.h"
 #include "door/console.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/clock.h"

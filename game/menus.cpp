@@ -1,9 +1,9 @@
-#include "game/screens.h"
+#include "game/menus.h"
 
 #include "door/caller.h"
 #include "door/console.h"
 #include "game/log.h"
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/files.h"

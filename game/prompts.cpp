@@ -1,4 +1,4 @@
-#include "game/screen.h"
+#include "game/prompts.h"
 
 #include <algorithm>
 
@@ -27,15 +27,15 @@ void HostWaitInput(int ms) { DoorWaitInput(ms); }
 
 const GameWaitOps kHostWaitOps{MonotonicMs, HostSleep, HostWaitInput};
 
-struct ScreenState {
+struct PromptState {
     const GameWaitOps* wait = &kHostWaitOps;
 };
 
-ScreenState S;
+PromptState Prompts;
 
 }  // namespace
 
-void SetGameWaitOps(const GameWaitOps* ops) { S.wait = ops ? ops : &kHostWaitOps; }
+void SetGameWaitOps(const GameWaitOps* ops) { Prompts.wait = ops ? ops : &kHostWaitOps; }
 
 void GameGotoXY(int col, int row) {
     if (Game.RipMode)
@@ -109,19 +109,19 @@ char AskContinue() {
 }
 
 void WaitMs(uint16_t ms) {
-    if (ms > 0) S.wait->sleep(ms);
+    if (ms > 0) Prompts.wait->sleep(ms);
 }
 
 void WaitMsOrKey(int16_t ms) {
     FlushKeys();
     if (ms < 1) return;
-    int64_t end = S.wait->now() + ms;
+    int64_t end = Prompts.wait->now() + ms;
     for (;;) {
         if (DoorKeyPressed()) return;
-        int64_t left = end - S.wait->now();
+        int64_t left = end - Prompts.wait->now();
         if (left <= 0) return;
         // Short steps, so the key test above runs often enough to cut the wait.
-        S.wait->waitInput(static_cast<int>(std::min<int64_t>(left, 100)));
+        Prompts.wait->waitInput(static_cast<int>(std::min<int64_t>(left, 100)));
     }
 }
 

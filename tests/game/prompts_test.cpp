@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/screen.h"
+#include "game/prompts.h"
 #include "game/text.h"
 #include "platform/fatal.h"
 #include "tests/game/game_fixture.h"
