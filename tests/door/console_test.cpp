@@ -9,6 +9,7 @@
 #include "platform/screen.h"
 #include "tests/support/door_reset.h"
 #include "tests/support/fake_link.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ protected:
     }
     void TearDown() override { FakeLinkStop(); }
 };
-
-std::string RowText(int row, int from = 1, int to = 80) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(ScreenCellAt(c, row).ch);
-    return s;
-}
 
 struct InterpreterCase {
     const char* name;

@@ -13,6 +13,8 @@
 #include "door/dropfiles.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_text.h"
 
 namespace fs = std::filesystem;
 
@@ -20,19 +22,7 @@ namespace {
 
 const std::string kFixtures = std::string(ZAV_SOURCE_DIR) + "/tests/fixtures/drop/";
 
-std::string ScreenText() {
-    std::string s;
-    for (int r = 1; r <= 25; ++r) {
-        for (int c = 1; c <= 80; ++c) s += static_cast<char>(ScreenCellAt(c, r).ch);
-        s += '\n';
-    }
-    return s;
-}
-
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(kFixtures + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadFixture(const std::string& name) { return ReadWholeFile(kFixtures + name); }
 
 // Replaces line `n` (1-based) of a CR LF text.
 std::string WithLine(std::string text, int n, const std::string& line) {

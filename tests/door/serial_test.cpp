@@ -19,15 +19,9 @@
 #include "door/serial.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
+#include "tests/support/screen_text.h"
 
 namespace {
-
-std::string ScreenText() {
-    std::string s;
-    for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) s += static_cast<char>(ScreenCellAt(c, r).ch);
-    return s;
-}
 
 class Serial : public ::testing::Test {
 protected:

@@ -11,14 +11,9 @@
 #include "platform/screen.h"
 #include "tests/support/door_reset.h"
 #include "tests/support/fake_link.h"
+#include "tests/support/screen_text.h"
 
 namespace {
-
-std::string RowText(int row, int from = 1, int to = 80) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(ScreenCellAt(c, row).ch);
-    return s;
-}
 
 // A row of the chat as it was before the hang-up: the carrier message, two
 // lines at the bottom of the window, scrolled it up by two rows.

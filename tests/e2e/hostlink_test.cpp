@@ -15,16 +15,11 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/text.h"
 
 namespace {
 
 const char* kWhen = "@2026-05-14 10:00:00";  // day 14: make-up days are offered
-
-size_t Count(const std::string& haystack, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
-}
 
 void PrepareGame(const e2e::GameDir& dir, const std::string& bbsType) {
     e2e::ConfigLines cfg = e2e::DefaultConfig(dir);
@@ -78,7 +73,7 @@ e2e::RunOptions StdioRun(const e2e::GameDir& dir, std::vector<std::string> extra
 
 CallerEnd OnTerminal(e2e::Program& p) {
     return {[&p](const std::string& text, size_t nth, double s) {
-                return p.WaitUntil([&] { return Count(p.sysopRaw, text) >= nth; }, s);
+                return p.WaitUntil([&] { return CountOf(p.sysopRaw, text) >= nth; }, s);
             },
             [&p] { p.WaitQuiet(250); }, [&p](const std::string& k) { p.TypeSysop(k); }};
 }
@@ -267,7 +262,7 @@ struct SocketDoor {
 
     CallerEnd End() {
         return {[this](const std::string& text, size_t nth, double s) {
-                    return WaitUntil([&] { return Count(raw, text) >= nth; }, s);
+                    return WaitUntil([&] { return CountOf(raw, text) >= nth; }, s);
                 },
                 [this] { WaitQuiet(250); }, [this](const std::string& k) { Send(k); }};
     }

@@ -9,6 +9,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scores_files.h"
 #include "tests/keno/board_picture.h"
+#include "tests/support/text.h"
 
 using namespace scores_e2e;
 namespace bp = board_picture;
@@ -38,16 +39,10 @@ void SetUpGame(const e2e::GameDir& dir, int32_t money, int gamesLeft, int32_t ja
     dir.Write("HISCORE.DAT", HighScoreFile(t));
 }
 
-size_t Count(const std::string& haystack, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
-}
-
 // Prompts throw away keys typed before they wait: answer the `nth` showing
 // of a prompt once it is out and the program has gone quiet.
 void Answer(e2e::Program& p, const std::string& prompt, const std::string& key, size_t nth = 1) {
-    ASSERT_TRUE(p.WaitUntil([&] { return Count(p.callerRaw, prompt) >= nth; }, 20))
+    ASSERT_TRUE(p.WaitUntil([&] { return CountOf(p.callerRaw, prompt) >= nth; }, 20))
         << "waiting for \"" << prompt << "\"\n"
         << p.caller.Dump();
     p.WaitQuiet(250);
@@ -179,7 +174,7 @@ TEST(KenoPlay, ScriptedGameWithSeedZero) {
     e2e::Program p(e2e::ZavkenoPath(), CallerRun(dir, "0"));
     ToTheBoard(p);
     p.TypeCaller("C");
-    ASSERT_TRUE(p.WaitUntil([&] { return Count(p.callerRaw, "Press a key to continue") >= 2; }, 20));
+    ASSERT_TRUE(p.WaitUntil([&] { return CountOf(p.callerRaw, "Press a key to continue") >= 2; }, 20));
     p.WaitQuiet(300);
 
     for (int n = 1; n <= 80; ++n) {

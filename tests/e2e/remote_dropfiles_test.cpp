@@ -1,10 +1,10 @@
 // Each BBS package's drop file brings a remote caller in on the serial line.
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -13,8 +13,7 @@ using e2e::Program;
 using e2e::RunOptions;
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(ZAV_SOURCE_DIR) + "/tests/fixtures/drop/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadWholeFile(std::string(ZAV_SOURCE_DIR) + "/tests/fixtures/drop/" + name);
 }
 
 struct DropCase {

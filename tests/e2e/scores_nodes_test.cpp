@@ -5,16 +5,11 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scores_files.h"
+#include "tests/support/text.h"
 
 using namespace scores_e2e;
 
 namespace {
-
-size_t Count(const std::string& haystack, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
-}
 
 // Keys typed while a money event pauses, or before a prompt has thrown
 // away the type-ahead, are lost: type again until the program reacts.
@@ -43,8 +38,8 @@ struct Node {
 
     // Computer pick, then wait for the game's result.
     bool PickAndDraw() {
-        size_t before = Count(p->callerRaw, "Press a key to continue");
-        return PressUntil(*p, "c", [&] { return Count(p->callerRaw, "Press a key to continue") > before; });
+        size_t before = CountOf(p->callerRaw, "Press a key to continue");
+        return PressUntil(*p, "c", [&] { return CountOf(p->callerRaw, "Press a key to continue") > before; });
     }
 };
 

@@ -11,14 +11,13 @@
 namespace {
 
 using gametest::GameTest;
-using gametest::RowText;
 
 class Config : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         std::filesystem::create_directory(Path("bull"));
-        gametest::WriteFile(Path("bull/KENO.ASC"), "x");
+        WriteWholeFile(Path("bull/KENO.ASC"), "x");
     }
     // Twelve good lines, with line `n` (1-based) replaced.
     std::vector<std::string> Lines() const {
@@ -28,7 +27,7 @@ protected:
     std::string Write(const std::vector<std::string>& lines, const char* end = "\r\n") {
         std::string text;
         for (const std::string& l : lines) text += l + end;
-        gametest::WriteFile(Path("ZAVKENO.CFG"), text);
+        WriteWholeFile(Path("ZAVKENO.CFG"), text);
         return Path("ZAVKENO.CFG");
     }
     // The message of the error box, or "" when the file was accepted.

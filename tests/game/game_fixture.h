@@ -6,7 +6,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "door/caller.h"
@@ -17,6 +16,8 @@
 #include "players/player.h"
 #include "tests/support/door_reset.h"
 #include "tests/support/fake_link.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_text.h"
 
 namespace gametest {
 
@@ -39,22 +40,6 @@ inline void ClockWaitInput(int ms) {
     Clock.now += ms;
 }
 inline const GameWaitOps kVirtualWaits{ClockNow, ClockSleep, ClockWaitInput};
-
-inline std::string RowText(int row, int from = 1, int to = 80) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(ScreenCellAt(c, row).ch);
-    return s;
-}
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 class GameTest : public ::testing::Test {
 protected:

@@ -15,8 +15,6 @@
 namespace {
 
 using gametest::GameTest;
-using gametest::ReadFile;
-using gametest::WriteFile;
 
 class Log : public GameTest {
 protected:
@@ -25,7 +23,7 @@ protected:
         Game.LogFileName = Path("ZAVKENO.1");
         CallerInfo.UserName = "JOHN Q SMITH";
     }
-    std::string LogText() { return ReadFile(Game.LogFileName); }
+    std::string LogText() { return ReadWholeFile(Game.LogFileName); }
     // The run-time error a call ends with, 0 when it returns.
     template <typename F>
     int ErrorOf(F call) {
@@ -76,13 +74,13 @@ TEST_F(Log, NothingWithoutLogEnabled) {
 
 TEST_F(Log, AnEndOfFileMarkNearTheEndIsCutFirst) {
     Game.LogEnabled = true;
-    WriteFile(Game.LogFileName, "old\r\n\x1a\x1a tail");
+    WriteWholeFile(Game.LogFileName, "old\r\n\x1a\x1a tail");
     WriteLog(false, "new");
     EXPECT_EQ(LogText(), "old\r\nnew\r\n");
 
     // A mark further back than the last 128 bytes stays.
     std::string early = "\x1a" + std::string(200, 'a');
-    WriteFile(Game.LogFileName, early);
+    WriteWholeFile(Game.LogFileName, early);
     WriteLog(false, "new");
     EXPECT_EQ(LogText(), early + "new\r\n");
 }
@@ -140,7 +138,7 @@ TEST_F(Log, ALogThatCannotBeWrittenEndsWithItsErrorNumber) {
 
     if (geteuid() != 0) {  // root writes through file permissions
         Game.LogFileName = Path("ZAVKENO.1");
-        WriteFile(Game.LogFileName, "");
+        WriteWholeFile(Game.LogFileName, "");
         chmod(Game.LogFileName.c_str(), 0444);
         EXPECT_EQ(ErrorOf([] { WriteLog(true, "x"); }), 5);
     }
@@ -149,7 +147,7 @@ TEST_F(Log, ALogThatCannotBeWrittenEndsWithItsErrorNumber) {
 class TextFile : public GameTest {
 protected:
     std::vector<std::string> ReadAll(const std::string& bytes) {
-        WriteFile(Path("t.txt"), bytes);
+        WriteWholeFile(Path("t.txt"), bytes);
         Game.SharingMode = 64;
         SharedTextFile f;
         SharedAssign(f, Path("t.txt"));
@@ -201,7 +199,7 @@ TEST_F(TextFile, WritesCrLfThroughTheBuffer) {
     std::string line;
     EXPECT_NE(SharedReadLine(f, line), 0);  // not open for reading
     ASSERT_EQ(SharedClose(f), 0);
-    EXPECT_EQ(ReadFile(Path("out.txt")), expected);
+    EXPECT_EQ(ReadWholeFile(Path("out.txt")), expected);
     EXPECT_NE(SharedClose(f), 0);  // closed already
 }
 

@@ -11,7 +11,6 @@ namespace {
 
 using gametest::Clock;
 using gametest::GameTest;
-using gametest::RowText;
 
 class Screen : public GameTest {};
 

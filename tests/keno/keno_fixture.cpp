@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "players/player.h"
 #include "scores/hiscore.h"
+#include "tests/support/screen_text.h"
 
 namespace keno_test {
 namespace {
@@ -149,10 +150,6 @@ void KenoTest::TearDown() {
     std::filesystem::remove_all(dir);
 }
 
-std::string KenoTest::TextAt(int col, int row, int length) {
-    std::string s;
-    for (int i = 0; i < length; ++i) s += static_cast<char>(ScreenCellAt(col + i, row).ch);
-    return s;
-}
+std::string KenoTest::TextAt(int col, int row, int length) { return RowText(row, col, col + length - 1); }
 
 }  // namespace keno_test

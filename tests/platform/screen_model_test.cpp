@@ -8,6 +8,7 @@
 
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ constexpr Window kGame{1, 1, 80, 23};
 constexpr Window kBox{10, 5, 20, 8};  // 11 columns, 4 rows
 
 // Text of absolute row `row`, columns from..to.
-std::string RowText(int row, int from = 1, int to = kScreenCols) {
-    std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(ScreenCellAt(c, row).ch);
-    return s;
-}
-
 void Write(const std::string& text) {
     for (char c : text) ScreenPutChar(static_cast<uint8_t>(c));
 }

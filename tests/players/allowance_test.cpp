@@ -36,7 +36,7 @@ protected:
         return Game.NoPlayToday ? Outcome::kMakeUpOffer : Outcome::kPlayToday;
     }
 
-    std::string Log() const { return ReadFile(Game.LogFileName); }
+    std::string Log() const { return ReadWholeFile(Game.LogFileName); }
 
     // `text` centred in 79 columns from column 1 of `row`.
     static void ExpectCentred(int row, const std::string& text) {

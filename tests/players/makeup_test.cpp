@@ -5,6 +5,7 @@
 #include "players/player.h"
 #include "players_fixture.h"
 #include "tests/support/fake_link.h"
+#include "tests/support/text.h"
 
 using players_test::PlayersTest;
 
@@ -22,12 +23,6 @@ protected:
     void TearDown() override {
         FakeLinkStop();
         PlayersTest::TearDown();
-    }
-
-    static int Count(const std::string& haystack, const std::string& needle) {
-        int n = 0;
-        for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-        return n;
     }
 
     // A week row as drawn: the vertical line, then a cell per day (nullptr
@@ -107,14 +102,14 @@ TEST_F(MakeUpTest, EntriesAreCheckedUntilAPlayableDayIsChosen) {
     MakeUpDayCalendar();
 
     std::string sent = FakeLinkTakeSent();
-    EXPECT_EQ(Count(sent, "Invalid day entered!"), static_cast<int>(std::size(invalid)));
-    EXPECT_EQ(Count(sent, "You cannot play that day!"), static_cast<int>(std::size(unplayable)));
-    EXPECT_EQ(Count(sent, "Enter Make Up Day > "), static_cast<int>(std::size(invalid) + std::size(unplayable)) + 1);
+    EXPECT_EQ(CountOf(sent, "Invalid day entered!"), static_cast<int>(std::size(invalid)));
+    EXPECT_EQ(CountOf(sent, "You cannot play that day!"), static_cast<int>(std::size(unplayable)));
+    EXPECT_EQ(CountOf(sent, "Enter Make Up Day > "), static_cast<int>(std::size(invalid) + std::size(unplayable)) + 1);
     EXPECT_EQ(Game.PlayDay, 4);
     EXPECT_EQ(Game.PlayedDaysCount, 3);
     EXPECT_FALSE(Game.LeavePlay || Game.Done || Game.NoPlayToday || Game.BulletinsWritten);
     EXPECT_EQ(ScreenText(30, 22, 25), std::string(25, ' '));  // the error line is wiped again
-    EXPECT_NE(ReadFile(Game.LogFileName).find("User John Smith displayed make up days calendar\r\n"),
+    EXPECT_NE(ReadWholeFile(Game.LogFileName).find("User John Smith displayed make up days calendar\r\n"),
               std::string::npos);
 }
 
@@ -128,5 +123,5 @@ TEST_F(MakeUpTest, NinetyNineLeavesPlayAndChangesNothingElse) {
     EXPECT_TRUE(Game.Done);
     EXPECT_EQ(Game.PlayDay, 15);
     EXPECT_EQ(Game.PlayedDaysCount, 2);
-    EXPECT_EQ(Count(FakeLinkTakeSent(), "Invalid day entered!"), 0);
+    EXPECT_EQ(CountOf(FakeLinkTakeSent(), "Invalid day entered!"), 0);
 }

@@ -103,7 +103,7 @@ TEST_F(NodesTest, EightNodesAppendingAndSavingAtOnceLoseNoRecord) {
     close(go[1]);
     for (pid_t pid : pids) EXPECT_EQ(Reap(pid), 0);
 
-    std::string file = ReadFile(PlayerPath());
+    std::string file = ReadWholeFile(PlayerPath());
     ASSERT_EQ(file.size(), static_cast<size_t>(nodes * perNode + 1) * 106);
     EXPECT_EQ(file.substr(0, 106), Encoded(PlayerFileHeader()));
     std::set<std::string> seen;
@@ -132,7 +132,7 @@ TEST_F(NodesTest, ALockHeldForAMomentMakesTheWriterWait) {
     int64_t waited = MonotonicMs() - start;
     EXPECT_GE(waited, 450);
     EXPECT_LT(waited, 1900);
-    EXPECT_EQ(RecordAt(ReadFile(PlayerPath()), 1).Money, 4321);
+    EXPECT_EQ(RecordAt(ReadWholeFile(PlayerPath()), 1).Money, 4321);
     EXPECT_EQ(Reap(holder), 0);
 }
 
@@ -153,7 +153,7 @@ TEST_F(NodesTest, ALockHeldPastTheRetrySpanEndsWithTheErrorBox) {
     EXPECT_GE(waited, 1900);
     EXPECT_LT(waited, 4500);
     EXPECT_NE(ScreenRow(11).find("Error trying to lock user record number: 1"), std::string::npos) << ScreenRow(11);
-    EXPECT_EQ(RecordAt(ReadFile(PlayerPath()), 1).Money, 100);
+    EXPECT_EQ(RecordAt(ReadWholeFile(PlayerPath()), 1).Money, 100);
     kill(holder, SIGKILL);
     Reap(holder);
 }

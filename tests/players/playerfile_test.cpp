@@ -21,7 +21,7 @@ TEST_F(PlayerFileTest, FirstStartCreatesHeaderAndTheFirstCallerIsRecordOne) {
     Visit("John Smith", "John");
     EXPECT_EQ(Player.RecordNumber, 1);
 
-    std::string file = ReadFile(PlayerPath());
+    std::string file = ReadWholeFile(PlayerPath());
     ASSERT_EQ(file.size(), 2u * 106);
     EXPECT_EQ(file.substr(0, 106), Encoded(PlayerFileHeader()));
     PlayerRecord r = RecordAt(file, 1);
@@ -73,13 +73,13 @@ TEST_F(PlayerFileTest, CallersAreKeyedByCutUpperCasedFirstAndSecondWords) {
         EXPECT_EQ(Player.Record.FirstNameKey, c.firstKey);
         EXPECT_EQ(Player.Record.LastNameKey, c.lastKey);
     }
-    EXPECT_EQ(ReadFile(PlayerPath()).size(), 9u * 106);
+    EXPECT_EQ(ReadWholeFile(PlayerPath()).size(), 9u * 106);
 }
 
 TEST_F(PlayerFileTest, FirstMatchWinsAndItsCountersAreTaken) {
     PlayerRecord first = RecordOf("JOHN", "SMITH", 555);
     first.DaysPlayed = 2;
-    WriteFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(RecordOf("JOHN", "SMYTHE")) + Encoded(first) +
+    WriteWholeFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(RecordOf("JOHN", "SMYTHE")) + Encoded(first) +
                                 Encoded(RecordOf("JOHN", "SMITH", 777)));
     OpenPlayerFileAt(PlayerPath());
     Visit("John Smith", "John");
@@ -94,26 +94,26 @@ TEST_F(PlayerFileTest, DamagedFileStillFindsOrCreatesWithoutTouchingOtherBytes) 
     overlong[0] = static_cast<char>(200);  // first-name length far past its room
     overlong.replace(1, 10, "JOHNATHANQ");
     std::string partial = Encoded(RecordOf("HALF", "WRITTEN")).substr(0, 50);
-    WriteFile(PlayerPath(), garbageHeader + overlong + partial);
+    WriteWholeFile(PlayerPath(), garbageHeader + overlong + partial);
 
     OpenPlayerFileAt(PlayerPath());
     Visit("Johnathanqrs Smith", "Johnathanqrs");  // keyed JOHNATHANQ, as the cut field reads
     EXPECT_EQ(Player.RecordNumber, 1);
-    EXPECT_EQ(ReadFile(PlayerPath()), garbageHeader + overlong + partial);
+    EXPECT_EQ(ReadWholeFile(PlayerPath()), garbageHeader + overlong + partial);
 
     Visit("Zed Zulu", "Zed");  // new: overwrites the partial record
     EXPECT_EQ(Player.RecordNumber, 2);
-    std::string file = ReadFile(PlayerPath());
+    std::string file = ReadWholeFile(PlayerPath());
     ASSERT_EQ(file.size(), 3u * 106);
     EXPECT_EQ(file.substr(0, 212), garbageHeader + overlong);
     EXPECT_EQ(RecordAt(file, 2).FirstNameKey, "ZED");
 
     ClosePlayerFile();
-    WriteFile(PlayerPath(), "x");  // shorter than a header: it gets one
+    WriteWholeFile(PlayerPath(), "x");  // shorter than a header: it gets one
     OpenPlayerFileAt(PlayerPath());
     Visit("Zed Zulu", "Zed");
     EXPECT_EQ(Player.RecordNumber, 1);
-    EXPECT_EQ(ReadFile(PlayerPath()).substr(0, 106), Encoded(PlayerFileHeader()));
+    EXPECT_EQ(ReadWholeFile(PlayerPath()).substr(0, 106), Encoded(PlayerFileHeader()));
 }
 
 TEST_F(PlayerFileTest, SavingARunFollowsTheCountingRules) {
@@ -138,7 +138,7 @@ TEST_F(PlayerFileTest, SavingARunFollowsTheCountingRules) {
         Game.GameNumber = static_cast<int16_t>(r.gameNumber);
         Game.CurrentMoney = r.money;
         SavePlayerResults();
-        PlayerRecord saved = RecordAt(ReadFile(PlayerPath()), 1);
+        PlayerRecord saved = RecordAt(ReadWholeFile(PlayerPath()), 1);
         EXPECT_EQ(saved.Days[r.playDay].GamesLeft, r.gamesLeft);
         EXPECT_EQ(saved.Days[r.playDay].DayPlayed, 1);
         EXPECT_EQ(saved.TotalGames, r.totalGames);
@@ -148,7 +148,7 @@ TEST_F(PlayerFileTest, SavingARunFollowsTheCountingRules) {
         EXPECT_EQ(saved.LastPlayDate, "05/10/94");
         EXPECT_EQ(Encoded(saved), Encoded(Player.Record));
     }
-    PlayerRecord saved = RecordAt(ReadFile(PlayerPath()), 1);
+    PlayerRecord saved = RecordAt(ReadWholeFile(PlayerPath()), 1);
     EXPECT_EQ(saved.Days[11].DayPlayed, 0);
     EXPECT_EQ(saved.Days[11].GamesLeft, 4);
 
@@ -168,7 +168,7 @@ TEST_F(PlayerFileTest, DebugRecordsShowTheNewRecordAndTheResultsAboutToBeSaved) 
     Game.GameNumber = 4;
     Game.CurrentMoney = 135;
     SavePlayerResults();
-    std::string log = ReadFile(Game.LogFileName);
+    std::string log = ReadWholeFile(Game.LogFileName);
     const std::string title = "Debug Info at User Record Save Time:";
     size_t created = log.find(title), saved = log.rfind(title);
     ASSERT_NE(created, std::string::npos) << log;
@@ -189,7 +189,7 @@ TEST_F(PlayerFileTest, UpdatingEveryRecordCrossesBlocksAndRewritesOnlyChangedOne
         file += rec;
     }
     file += "tail";
-    WriteFile(PlayerPath(), file);
+    WriteWholeFile(PlayerPath(), file);
     OpenPlayerFileAt(PlayerPath());
     int seen = 0;
     UpdateEveryPlayerRecord([&](PlayerRecord& r) {
@@ -199,7 +199,7 @@ TEST_F(PlayerFileTest, UpdatingEveryRecordCrossesBlocksAndRewritesOnlyChangedOne
         return true;
     });
     EXPECT_EQ(seen, players);
-    std::string after = ReadFile(PlayerPath());
+    std::string after = ReadWholeFile(PlayerPath());
     ASSERT_EQ(after.size(), file.size());
     for (int i = 1; i <= players; ++i) {
         std::string rec = after.substr(static_cast<size_t>(i) * 106, 106);
@@ -251,7 +251,7 @@ TEST_F(PlayerFileTest, AFullDiskEndsWithTheWriteErrorAndNoHalfRecord) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 101);
-    std::string file = ReadFile(PlayerPath());
+    std::string file = ReadWholeFile(PlayerPath());
     EXPECT_EQ(file.size(), 2u * 106);
     EXPECT_EQ(RecordAt(file, 1).FirstNameKey, "JOHN");
 }

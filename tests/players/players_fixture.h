@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "door/caller.h"
@@ -20,6 +18,8 @@
 #include "players/player.h"
 #include "players/playerfile.h"
 #include "players/record.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_text.h"
 
 namespace players_test {
 
@@ -63,16 +63,6 @@ protected:
         FindOrCreatePlayer(firstName, Words(userName, 2, 1));
     }
 
-    std::string ReadFile(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void WriteFile(const std::string& path, const std::string& bytes) const {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
     static std::string Encoded(const PlayerRecord& r) {
         uint8_t b[kPlayerRecordSize];
         EncodePlayerRecord(r, b);
@@ -93,11 +83,7 @@ protected:
     }
 
     // Local screen text (the console's screen model) of `length` cells.
-    static std::string ScreenText(int col, int row, int length) {
-        std::string s;
-        for (int c = col; c < col + length; ++c) s += static_cast<char>(ScreenCellAt(c, row).ch);
-        return s;
-    }
+    static std::string ScreenText(int col, int row, int length) { return RowText(row, col, col + length - 1); }
     static std::string ScreenRow(int row) { return ScreenText(1, row, 80); }
 
     std::string dir;
