@@ -5,6 +5,7 @@
 
 #include "door/console.h"
 #include "door/init.h"
+#include "door/options.h"
 #include "door/termination.h"
 #include "platform/fatal.h"
 

@@ -33,19 +33,6 @@ int TimeLeft();
 void SaveScreen(int left, int top, int right, int bottom, uint8_t* buffer);
 void RestoreScreen(int left, int top, int right, int bottom, const uint8_t* buffer);
 
-// Only ANSI-BBS terminals home the cursor on ESC[2J; xterm-type terminals
-// (and the converting layers of BBS packages) clear in place, so every ANSI
-// clear names the home position too.
-inline constexpr std::string_view kAnsiClear = "\x1b[2J\x1b[H";
-
-// The colour sequence for an attribute byte: ESC[0 [;5] [;1] ;3x ;4x m.
-std::string ColorSequence(uint8_t attr);
-
-// Local side only: feed text to the local ANSI interpreter (the screen model).
-void LocalInterpret(std::string_view text);
-// Resets the interpreter's sequence state and saved cursor (tests).
-void ConsoleReset();
-
 // Ends the program (exit 0) when a hang-up or termination signal arrived, or
 // the sysop's terminal is gone. Every wait calls it.
 void DoorCheckSignals();

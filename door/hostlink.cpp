@@ -14,6 +14,7 @@
 #include "door/caller.h"
 #include "door/init.h"
 #include "door/link.h"
+#include "door/options.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/fatal.h"

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/dropfiles.h"
 #include "door/hostlink.h"
 #include "door/link.h"
+#include "door/options.h"
 #include "door/serial.h"
 #include "door/sysop.h"
 #include "door/termination.h"
@@ -25,28 +27,10 @@
 namespace {
 
 struct DoorInitState {
-    std::vector<std::string> positional;  // the command line without "--" options
-    std::vector<std::pair<std::string, std::string>> options;
-    std::string configFileName;
     bool shutDown = false;
 };
 
 DoorInitState D;
-
-void ParseCommandLine(int argc, char** argv) {
-    D.positional.clear();
-    D.options.clear();
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-            size_t eq = arg.find('=');
-            if (eq == std::string::npos) D.options.emplace_back(arg.substr(2), "");
-            else D.options.emplace_back(arg.substr(2, eq - 2), arg.substr(eq + 1));
-        } else {
-            D.positional.push_back(arg);
-        }
-    }
-}
 
 void LocalLine(const std::string& text) {
     LocalInterpret(text);
@@ -127,14 +111,14 @@ std::string DropDirectory(const std::string& given) {
 }
 
 void DoorReadConfig() {
-    if (D.positional.empty()) {
+    if (!DoorArgument(0)) {
         DoorStartupMessage("ERROR: Config file name not specified on command line!");
         EndProgram(0);
     }
-    D.configFileName = D.positional[0];
+    const std::string& configFileName = DoorConfigFileName();
     std::string text;
-    if (!ReadWholeFile(D.configFileName, text)) {
-        DoorStartupMessage("ERROR: Unable to open file '" + D.configFileName + "'!");
+    if (!ReadWholeFile(configFileName, text)) {
+        DoorStartupMessage("ERROR: Unable to open file '" + configFileName + "'!");
         EndProgram(0);
     }
     DoorConfigLines config;
@@ -144,12 +128,12 @@ void DoorReadConfig() {
     CallerInfo.BbsName = config.BbsName;
     CallerInfo.SysopName = config.SysopName;
     if (!numberOk) {
-        DoorStartupMessage("Error in configuration file '" + D.configFileName + "'!");
+        DoorStartupMessage("Error in configuration file '" + configFileName + "'!");
         EndProgram(0);
     }
     CallerInfo.LockedBaud = config.LockedBaud;
 
-    if (D.positional.size() >= 2 && Upper(D.positional[1]) == "/L") {
+    if (DoorArgument(1) && Upper(DoorArgument(1)) == "/L") {
         LocalLogon();
         return;
     }
@@ -172,8 +156,8 @@ void SetFirstName() {
 }
 
 void CheckIrqArgument() {
-    if (D.positional.size() < 2) return;
-    std::string arg = D.positional[1];
+    if (!DoorArgument(1)) return;
+    std::string arg = DoorArgument(1);
     size_t i = 0;
     while (i < arg.size() && arg[i] == ' ') ++i;
     int32_t irq = 0;
@@ -203,14 +187,6 @@ bool ParseDoorConfig(const std::string& text, DoorConfigLines& config) {
     return true;
 }
 
-const std::string& DoorConfigFileName() { return D.configFileName; }
-
-const char* DoorOption(const char* name) {
-    for (const auto& [key, value] : D.options)
-        if (key == name) return value.c_str();
-    return nullptr;
-}
-
 void DoorStartupMessage(const std::string& text) {
     LocalInterpret("\a\a");
     LocalLine("\xFE " + text);
@@ -218,7 +194,7 @@ void DoorStartupMessage(const std::string& text) {
 }
 
 void DoorInit(int argc, char** argv) {
-    ParseCommandLine(argc, argv);
+    DoorParseCommandLine(argc, argv);
     ScreenReset();
     // With the caller on standard I/O there is no sysop terminal to draw on.
     if (!DoorOption("stdio")) TermStart();

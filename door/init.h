@@ -19,12 +19,6 @@ struct DoorConfigLines {
 // False when the locked speed is not a whole 32-bit number.
 bool ParseDoorConfig(const std::string& text, DoorConfigLines& lines);
 void DoorShutdown();
-
-// The configuration file's name as given on the command line.
-const std::string& DoorConfigFileName();
-// The value of a "--name=value" option ("" for a bare "--name"); nullptr when
-// it was not given.
-const char* DoorOption(const char* name);
 // Writes a start-up message: two bells, character 254, a blank, the text and
 // a line end, on the local screen only.
 void DoorStartupMessage(const std::string& text);

@@ -3,6 +3,7 @@
 // (CRTSCTS) and XON/XOFF (IXON|IXANY: the kernel holds output after an XOFF
 // until an XON or any other byte, and keeps both bytes out of the input).
 // Received bytes move from the device into the link's 1024-byte buffer.
+#include "door/options.h"
 #include "door/serial.h"
 
 #include <fcntl.h>

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/link.h"

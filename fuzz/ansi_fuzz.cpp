@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "door/console.h"
+#include "door/ansi.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/screen.h"
 
@@ -37,7 +37,7 @@ struct Window {
 };
 
 void Start(const Window& w) {
-    ConsoleReset();
+    AnsiReset();
     ScreenReset();
     // Something to scroll and clear, outside the window as well.
     for (int r = 1; r <= kScreenRows; ++r)

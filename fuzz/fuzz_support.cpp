@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/hostlink.h"
@@ -137,7 +138,7 @@ void FuzzResetAll() {
     PlayerReset();
     CallerInfoReset();
     SetDropFileHandle(-1, false);
-    ConsoleReset();
+    AnsiReset();
     ScreenReset();
     ScreenSetWindow(1, 1, kScreenCols, 23);
     ScreenTakeDirtyRows();

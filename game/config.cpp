@@ -1,6 +1,6 @@
 #include "game/config.h"
 
-#include "door/init.h"
+#include "door/options.h"
 #include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"

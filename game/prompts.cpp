@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "game/state.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/init.h"
+#include "door/options.h"
 #include "platform/fatal.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/link.h"

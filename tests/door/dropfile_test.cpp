@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/dropfiles.h"
@@ -36,7 +37,7 @@ class DropFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         CallerInfoReset();
-        ConsoleReset();
+        AnsiReset();
         ScreenReset();
         char tmpl[] = "/tmp/zavdropXXXXXX";
         dir = mkdtemp(tmpl);

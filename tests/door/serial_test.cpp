@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/link.h"
@@ -27,7 +28,7 @@ class Serial : public ::testing::Test {
 protected:
     void SetUp() override {
         CallerInfoReset();
-        ConsoleReset();
+        AnsiReset();
         ScreenReset();
         // The slave starts cooked, as a serial port the BBS left could.
         ASSERT_EQ(openpty(&master, &slave, slaveName, nullptr, nullptr), 0);

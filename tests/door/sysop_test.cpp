@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/sysop.h"
@@ -158,7 +159,7 @@ TEST_F(Chat, ShellRepaintsTheCallersScreenFromTheSnapshot) {
 
 TEST(SysopKeys, CallerBytesNeverActAsSysopCommands) {
     CallerInfoReset();
-    ConsoleReset();
+    AnsiReset();
     ScreenReset();
     ScreenSetWindow(1, 1, 80, 23);
     CallerInfo.TimeLimit = 60;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "door/link.h"
@@ -124,7 +125,7 @@ void KenoTest::ResetGame() {
     GameStateReset();
     PlayerReset();
     CallerInfoReset();
-    ConsoleReset();
+    AnsiReset();
     ScreenReset();
     ScreenSetWindow(1, 1, 80, 23);
     JackpotReset();

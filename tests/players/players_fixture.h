@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "game/prompts.h"
@@ -36,7 +37,7 @@ protected:
         GameStateReset();
         PlayerReset();
         CallerInfoReset();
-        ConsoleReset();
+        AnsiReset();
         ScreenReset();
         SetGameWaitOps(&kNoWaits);
         Game.TodayText = "05/10/94";

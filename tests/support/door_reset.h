@@ -1,13 +1,14 @@
 // A fresh door for a unit test: initial caller data, no escape sequence
 // open, a blank screen with the game's 23-row window.
 #pragma once
+#include "door/ansi.h"
 #include "door/caller.h"
 #include "door/console.h"
 #include "platform/screen.h"
 
 inline void DoorTestReset() {
     CallerInfoReset();
-    ConsoleReset();
+    AnsiReset();
     ScreenReset();
     ScreenSetWindow(1, 1, 80, 23);
 }
