@@ -8,8 +8,8 @@
 #include "door/ansi.h"
 #include "door/caller.h"
 #include "door/link.h"
+#include "door/signals.h"
 #include "door/sysop.h"
-#include "door/termination.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
@@ -44,16 +44,6 @@ void PollInputs(bool local, bool link, int ms) {
 [[noreturn]] void CarrierLost() { EndWithMessage("Loss of Carrier Detected!  Returning to BBS!", false); }
 
 }  // namespace
-
-void DoorCheckSignals() {
-    if (TerminationRunning()) return;
-    int sig = PendingSignal;
-    if (sig != 0) {
-        PendingSignal = 0;
-        EndProgram(0);  // hang-up is carrier loss; SIGTERM is the sysop's quit
-    }
-    if (TermGone()) EndProgram(0);
-}
 
 void DoorWaitInput(int ms) {
     DoorCheckSignals();

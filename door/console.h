@@ -33,9 +33,6 @@ int TimeLeft();
 void SaveScreen(int left, int top, int right, int bottom, uint8_t* buffer);
 void RestoreScreen(int left, int top, int right, int bottom, const uint8_t* buffer);
 
-// Ends the program (exit 0) when a hang-up or termination signal arrived, or
-// the sysop's terminal is gone. Every wait calls it.
-void DoorCheckSignals();
 // Blocks until local or caller input may be waiting, a signal arrives or
 // `ms` pass. Shows the local screen first.
 void DoorWaitInput(int ms);

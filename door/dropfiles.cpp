@@ -13,7 +13,7 @@
 
 #include "door/caller.h"
 #include "door/hostlink.h"
-#include "door/init.h"
+#include "door/messages.h"
 #include "door/options.h"
 #include "platform/fatal.h"
 #include "platform/files.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "door/caller.h"
-#include "door/init.h"
 #include "door/link.h"
+#include "door/messages.h"
 #include "door/options.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"

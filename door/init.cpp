@@ -13,10 +13,11 @@
 #include "door/dropfiles.h"
 #include "door/hostlink.h"
 #include "door/link.h"
+#include "door/messages.h"
 #include "door/options.h"
 #include "door/serial.h"
+#include "door/signals.h"
 #include "door/sysop.h"
-#include "door/termination.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -31,12 +32,6 @@ struct DoorInitState {
 };
 
 DoorInitState D;
-
-void LocalLine(const std::string& text) {
-    LocalInterpret(text);
-    LocalInterpret("\r\n");
-    TermShow();
-}
 
 std::string Upper(std::string s) {
     for (char& c : s)
@@ -92,7 +87,7 @@ std::string ReadLocalName() {
 }
 
 void LocalLogon() {
-    LocalLine("\xFE Local Logon");
+    DoorLocalLine("\xFE Local Logon");
     do {
         LocalInterpret("\xFE Please enter your name: ");
         TermShow();
@@ -146,7 +141,7 @@ void DoorReadConfig() {
     }
     ReadDropFile(type);
     if (CallerInfo.LockedBaud != 0)
-        LocalLine("\xFE Serial port locked at: " + std::to_string(CallerInfo.LockedBaud));
+        DoorLocalLine("\xFE Serial port locked at: " + std::to_string(CallerInfo.LockedBaud));
 }
 
 void SetFirstName() {
@@ -185,12 +180,6 @@ bool ParseDoorConfig(const std::string& text, DoorConfigLines& config) {
     config.SysopName = line(4);
     if (!ReadNumberFromLines(lines, 4, config.LockedBaud)) return false;
     return true;
-}
-
-void DoorStartupMessage(const std::string& text) {
-    LocalInterpret("\a\a");
-    LocalLine("\xFE " + text);
-    RememberLastWords("\xFE " + text);
 }
 
 void DoorInit(int argc, char** argv) {

@@ -19,6 +19,3 @@ struct DoorConfigLines {
 // False when the locked speed is not a whole 32-bit number.
 bool ParseDoorConfig(const std::string& text, DoorConfigLines& lines);
 void DoorShutdown();
-// Writes a start-up message: two bells, character 254, a blank, the text and
-// a line end, on the local screen only.
-void DoorStartupMessage(const std::string& text);

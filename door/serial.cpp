@@ -3,7 +3,6 @@
 // (CRTSCTS) and XON/XOFF (IXON|IXANY: the kernel holds output after an XOFF
 // until an XON or any other byte, and keeps both bytes out of the input).
 // Received bytes move from the device into the link's 1024-byte buffer.
-#include "door/options.h"
 #include "door/serial.h"
 
 #include <fcntl.h>
@@ -16,10 +15,11 @@
 #include <cstring>
 
 #include "door/caller.h"
-#include "door/init.h"
 #include "door/link.h"
+#include "door/messages.h"
+#include "door/options.h"
 #include "door/serial_rate.h"
-#include "door/termination.h"
+#include "door/signals.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
 

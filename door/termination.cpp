@@ -7,18 +7,16 @@
 #include <vector>
 
 #include "door/init.h"
+#include "door/messages.h"
+#include "door/signals.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
-volatile int PendingSignal = 0;
-
 namespace {
 
 struct TerminationState {
-    bool running = false;
     bool done = false;
-    std::vector<std::string> lastWords;
 };
 
 TerminationState T;
@@ -66,13 +64,13 @@ void OnCrashSignal(int sig) {
 }
 
 void ReplayLastWords() {
-    for (const std::string& line : T.lastWords) {
+    for (const std::string& line : LastWords()) {
         std::string out;
         for (unsigned char c : line)
             if (c >= 32 && c != 127) out += Cp437ToUtf8(c);
         std::fprintf(stderr, "%s\n", out.c_str());
     }
-    T.lastWords.clear();
+    ForgetLastWords();
 }
 
 }  // namespace
@@ -108,15 +106,15 @@ void ErrorReport(const ProgramEnd& end) {
     TermShow();
 }
 
-bool TerminationRunning() { return T.running; }
-
-void RememberLastWords(const std::string& line) { T.lastWords.push_back(line); }
-
-void TerminationReset() { T = TerminationState{}; }
+void TerminationReset() {
+    T = TerminationState{};
+    SetTerminationRunning(false);
+    ForgetLastWords();
+}
 
 int RunTerminationChain(const ProgramEnd& end) {
-    if (T.done || T.running) return end.code;
-    T.running = true;
+    if (T.done || TerminationRunning()) return end.code;
+    SetTerminationRunning(true);
     try {
         ErrorReport(end);
     } catch (...) {

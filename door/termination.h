@@ -17,12 +17,5 @@ int RunTerminationChain(const ProgramEnd& end);
 // Installs the signal handlers: SIGHUP is carrier loss, SIGTERM the sysop's
 // quit, crash signals run the chain with their error number.
 void InstallSignalHandlers();
-// Set by the handlers; the waits check it (DoorCheckSignals).
-extern volatile int PendingSignal;
-// True while the chain runs: nothing may end the program again then.
-bool TerminationRunning();
-// Lines shown on the local screen at the end (start-up errors, the report),
-// written again on standard error once the terminal is restored.
-void RememberLastWords(const std::string& line);
 // Back to the state before any end (tests and fuzz targets).
 void TerminationReset();
