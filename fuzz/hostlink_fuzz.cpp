@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/hostlink.h"
+#include "door/codecs.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/hostlink.h"
+#include "door/codecs.h"
 
 namespace {
 
