@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/console.h"
 #include "door/init.h"
 #include "door/options.h"
+#include "door/output.h"
 #include "door/termination.h"
 #include "platform/fatal.h"
 

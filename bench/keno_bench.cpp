@@ -8,8 +8,8 @@
 #include <string>
 
 #include "door/caller.h"
-#include "door/console.h"
 #include "door/link.h"
+#include "door/output.h"
 #include "game/prompts.h"
 #include "game/state.h"
 #include "keno/board.h"

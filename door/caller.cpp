@@ -1,5 +1,7 @@
 #include "door/caller.h"
 
+#include "platform/clock.h"
+
 CallerInfoRecord CallerInfo;
 int16_t ComPort = 0;
 DoorTime StartTime{0, 0, 0};
@@ -17,7 +19,7 @@ std::string CleanName(const std::string& text) {
     return CutText(out);
 }
 
-void CallerInfoReset() {
+void CallerReset() {
     CallerInfo = CallerInfoRecord{};
     ComPort = 0;
     StartTime = {0, 0, 0};
@@ -25,3 +27,17 @@ void CallerInfoReset() {
 }
 
 bool CallerIsRemote() { return CallerInfo.BaudRate != 0; }
+
+void CallerStartClock() {
+    LocalDateTime now = NowLocal();
+    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
+}
+
+int ElapsedMinutes() {
+    long start = StartTime.hour * 3600L + StartTime.minute * 60L + StartTime.second;
+    long d = SecondsSinceMidnight() - start;
+    if (d < 0) d += 86400;
+    return static_cast<int>(d / 60);
+}
+
+int TimeLeft() { return CallerInfo.TimeLimit - ElapsedMinutes(); }

@@ -1,5 +1,6 @@
 // Who the caller is and how they are connected: filled once at start-up from
-// the configuration file and the drop file, read everywhere.
+// the configuration file and the drop file, read everywhere; with the clock
+// of the call, which counts the caller's time from StartTime.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,12 +34,19 @@ extern int16_t ComPort;     // 1..4 opens that serial port; anything else none
 extern DoorTime StartTime;  // when start-up finished
 extern int16_t Multitasker; // always 0 on this host
 
+// Starts the clock of the call: StartTime is now.
+void CallerStartClock();
+// Whole minutes since StartTime (across midnight too), and what is left of
+// the caller's TimeLimit.
+int ElapsedMinutes();
+int TimeLeft();
+
 // Texts never exceed 255 characters.
 std::string CutText(std::string text);
 // A name as it enters CallerInfo: control bytes (below 32, and 127) removed,
 // cut to 255.
 std::string CleanName(const std::string& text);
-// Resets CallerInfo and the kit state to their initial values (tests).
-void CallerInfoReset();
+// CallerInfo and the kit state beside it back to their initial values (tests).
+void CallerReset();
 // A remote caller has a BaudRate other than 0.
 bool CallerIsRemote();

@@ -9,16 +9,17 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
 #include "door/dropfiles.h"
 #include "door/hostlink.h"
+#include "door/input.h"
 #include "door/link.h"
 #include "door/messages.h"
 #include "door/options.h"
+#include "door/output.h"
 #include "door/serial.h"
 #include "door/signals.h"
-#include "door/sysop.h"
-#include "platform/clock.h"
+#include "door/status.h"
+#include "door/wait.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -58,31 +59,18 @@ bool ReadNumberFromLines(const std::vector<std::string>& lines, size_t firstLine
 
 // The local keyboard before the call's clock runs: no idle or time checks.
 // The end of input (no terminal, or it hung up) ends the program.
-std::string ReadLocalName() {
-    std::string line;
+int ReadLocalKey() {
     for (;;) {
         DoorCheckSignals();
         if (!TermActive()) EndProgram(0);
         int key = TermReadKeyByte();
         if (key < 0) {
             DoorWaitInput(1000);
-            continue;
-        }
-        if (key == 0) {
+        } else if (key == 0) {
             TermReadKeyByte();  // extended keys mean nothing here
-        } else if (key == 8) {
-            if (!line.empty()) {
-                line.pop_back();
-                LocalInterpret("\b");
-            }
-        } else if (key == 13) {
-            LocalInterpret("\r\n");
-            return line;
-        } else if (line.size() < 255) {
-            line += static_cast<char>(key);
-            LocalInterpret(std::string(1, static_cast<char>(key)));
+        } else {
+            return key;
         }
-        TermShow();
     }
 }
 
@@ -91,7 +79,7 @@ void LocalLogon() {
     do {
         LocalInterpret("\xFE Please enter your name: ");
         TermShow();
-        CallerInfo.UserName = CleanName(ReadLocalName());
+        CallerInfo.UserName = CleanName(DoorEditLine(ReadLocalKey));
     } while (CallerInfo.UserName.empty());
 }
 
@@ -164,11 +152,6 @@ void CheckIrqArgument() {
     CallerInfo.IrqNumber = static_cast<int16_t>(irq);
 }
 
-void TakeStartTime() {
-    LocalDateTime now = NowLocal();
-    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
-}
-
 }  // namespace
 
 bool ParseDoorConfig(const std::string& text, DoorConfigLines& config) {
@@ -196,7 +179,7 @@ void DoorInit(int argc, char** argv) {
         SerialOpen(ComPort);
         SerialSetLine(CallerInfo.LockedBaud != 0 ? CallerInfo.LockedBaud : CallerInfo.BaudRate, 8, 0, 1);
     }
-    TakeStartTime();
+    CallerStartClock();
     ScreenSetAttr(7);
     ScreenSetWindow(1, 1, kScreenCols, kScreenRows);
     ScreenClearWindow();

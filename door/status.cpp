@@ -1,14 +1,13 @@
+#include "door/status.h"
+
 #include <cstdio>
 #include <string>
 
 #include "door/caller.h"
-#include "door/console.h"
-#include "door/sysop.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
 bool StatusHelp = false;
-bool InChat = false;
 
 namespace {
 

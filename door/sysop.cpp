@@ -13,12 +13,17 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/detect.h"
 #include "door/link.h"
+#include "door/output.h"
+#include "door/status.h"
+#include "door/wait.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+
+bool InChat = false;
 
 namespace {
 
@@ -74,10 +79,13 @@ void GiveScreenBack(const uint8_t* snapshot, int col, int row, int fg, int bg) {
     DoorGotoXY(col, row);
 }
 
-// The key wait's own carrier check ends the program with its message when
-// the caller has gone; the chat loops use it so a hang-up ends them too.
+// A hang-up ends the chat as it ends a key wait: the status line, then the
+// carrier message.
 void EndChatIfCarrierLost() {
-    if (CallerIsRemote() && !LinkCarrier()) DoorReadKey();
+    if (CallerIsRemote() && !LinkCarrier()) {
+        DoorStatusLine(false);
+        DoorCarrierLost();
+    }
 }
 
 bool OneMinutePassed(long& since) {

@@ -1,12 +1,10 @@
-// The sysop's side of the local screen: the status line, the function keys,
-// chat and the shell.
+// The sysop's keys on the local keyboard: time for the caller, the end of
+// the door, the status line's help, chat and the shell.
 #pragma once
 
-extern bool StatusHelp;
+// On while a chat runs (a second F10 is ignored then).
 extern bool InChat;
 
-// Draws rows 24-25; `full` clears them first.
-void DoorStatusLine(bool full);
 // Reads one local key: an ordinary key is returned; an extended key runs its
 // sysop command (if any) and gives 0.
 int SysopKey();

@@ -11,7 +11,6 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
 #include "door/hostlink.h"
 #include "door/link.h"
 #include "door/termination.h"
@@ -136,7 +135,7 @@ void FuzzResetAll() {
     ClosePlayerFile();
     GameStateReset();
     PlayerReset();
-    CallerInfoReset();
+    CallerReset();
     SetDropFileHandle(-1, false);
     AnsiReset();
     ScreenReset();

@@ -1,7 +1,8 @@
 #include "game/menus.h"
 
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "game/log.h"
 #include "game/prompts.h"
 #include "game/state.h"

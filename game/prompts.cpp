@@ -4,7 +4,9 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/wait.h"
 #include "game/state.h"
 #include "game/text.h"
 #include "game/textfile.h"

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "door/console.h"
+#include "door/ansi.h"
+#include "door/output.h"
 #include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"

@@ -1,6 +1,6 @@
 #include "keno/pick.h"
 
-#include "door/console.h"
+#include "door/input.h"
 #include "game/menus.h"
 #include "game/prompts.h"
 #include "game/state.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/input.h"
 #include "game/log.h"
 #include "game/prompts.h"
 #include "game/state.h"

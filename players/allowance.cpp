@@ -1,7 +1,7 @@
 #include "players/allowance.h"
 
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/output.h"
 #include "game/dates.h"
 #include "game/log.h"
 #include "game/prompts.h"

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "door/console.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "game/dates.h"
 #include "game/log.h"
 #include "game/prompts.h"

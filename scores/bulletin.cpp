@@ -1,7 +1,7 @@
 #include "scores/bulletin.h"
 
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/output.h"
 #include "game/log.h"
 #include "game/prompts.h"
 #include "game/state.h"

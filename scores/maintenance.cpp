@@ -1,6 +1,6 @@
 #include "scores/maintenance.h"
 
-#include "door/console.h"
+#include "door/output.h"
 #include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"

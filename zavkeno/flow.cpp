@@ -1,7 +1,8 @@
 #include "zavkeno/flow.h"
 
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/detect.h"
+#include "door/output.h"
 #include "game/config.h"
 #include "game/dates.h"
 #include "game/log.h"

@@ -4,8 +4,10 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/detect.h"
+#include "door/input.h"
 #include "door/link.h"
+#include "door/output.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
 #include "tests/support/door_reset.h"

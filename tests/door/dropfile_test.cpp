@@ -10,7 +10,6 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
 #include "door/dropfiles.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
@@ -36,7 +35,7 @@ std::string WithLine(std::string text, int n, const std::string& line) {
 class DropFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        CallerInfoReset();
+        CallerReset();
         AnsiReset();
         ScreenReset();
         char tmpl[] = "/tmp/zavdropXXXXXX";
@@ -47,7 +46,7 @@ protected:
 
     // An empty drop directory and a fresh CallerInfo.
     void Fresh() {
-        CallerInfoReset();
+        CallerReset();
         fs::remove_all(dir);
         fs::create_directory(dir);
         CallerInfo.DropPath = dir + "/";

@@ -15,7 +15,7 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/input.h"
 #include "door/link.h"
 #include "door/serial.h"
 #include "platform/fatal.h"
@@ -27,7 +27,7 @@ namespace {
 class Serial : public ::testing::Test {
 protected:
     void SetUp() override {
-        CallerInfoReset();
+        CallerReset();
         AnsiReset();
         ScreenReset();
         // The slave starts cooked, as a serial port the BBS left could.

@@ -6,7 +6,8 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
+#include "door/input.h"
+#include "door/output.h"
 #include "door/sysop.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
@@ -158,7 +159,7 @@ TEST_F(Chat, ShellRepaintsTheCallersScreenFromTheSnapshot) {
 }
 
 TEST(SysopKeys, CallerBytesNeverActAsSysopCommands) {
-    CallerInfoReset();
+    CallerReset();
     AnsiReset();
     ScreenReset();
     ScreenSetWindow(1, 1, 80, 23);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "door/caller.h"
-#include "door/console.h"
 #include "game/prompts.h"
 #include "game/state.h"
 #include "platform/screen.h"

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "door/input.h"
+#include "door/output.h"
 #include "game/prompts.h"
 #include "game/text.h"
 #include "platform/fatal.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/console.h"
+#include "door/input.h"
 #include "game/prompts.h"
 #include "game/state.h"
 #include "keno/board.h"

@@ -8,7 +8,6 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
 #include "door/link.h"
 #include "game/prompts.h"
 #include "game/state.h"
@@ -124,7 +123,7 @@ void KenoTest::ResetGame() {
     PacedCallerStop();
     GameStateReset();
     PlayerReset();
-    CallerInfoReset();
+    CallerReset();
     AnsiReset();
     ScreenReset();
     ScreenSetWindow(1, 1, 80, 23);

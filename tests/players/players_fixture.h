@@ -10,7 +10,6 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
 #include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
@@ -36,7 +35,7 @@ protected:
         dir = tmpl;
         GameStateReset();
         PlayerReset();
-        CallerInfoReset();
+        CallerReset();
         AnsiReset();
         ScreenReset();
         SetGameWaitOps(&kNoWaits);

@@ -25,7 +25,7 @@ protected:
         std::filesystem::current_path(dir);
         GameStateReset();
         PlayerReset();
-        CallerInfoReset();
+        CallerReset();
         JackpotReset();
         HighScores = HighScoreTable{};
         Game.TodayText = "05/14/26";

@@ -3,11 +3,10 @@
 #pragma once
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/console.h"
 #include "platform/screen.h"
 
 inline void DoorTestReset() {
-    CallerInfoReset();
+    CallerReset();
     AnsiReset();
     ScreenReset();
     ScreenSetWindow(1, 1, 80, 23);

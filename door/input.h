@@ -1,0 +1,16 @@
+// Key input, the one way the game reads: a key from the local keyboard
+// (where extended keys are the sysop's commands) or from the caller, with
+// the checks every key wait makes: carrier, the time left, three minutes
+// without a key.
+#pragma once
+#include <string>
+
+// The next key, 0..255; sysop commands run inside and give no key.
+int DoorReadKey();
+// A key is waiting at either end; no other checks.
+bool DoorKeyPressed();
+// A line of at most 255 characters, echoed to both ends; Enter ends it.
+std::string DoorReadLine();
+// The line editor of DoorReadLine with keys from `nextKey` (ordinary keys
+// only) instead.
+std::string DoorEditLine(int (*nextKey)());

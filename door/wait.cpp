@@ -1,0 +1,53 @@
+#include "door/wait.h"
+
+#include <poll.h>
+
+#include <cstdint>
+
+#include "door/caller.h"
+#include "door/link.h"
+#include "door/output.h"
+#include "door/signals.h"
+#include "platform/clock.h"
+#include "platform/fatal.h"
+#include "platform/terminal.h"
+
+void DoorPollInputs(bool local, bool link, int ms) {
+    TermShow();
+    struct pollfd fds[2];
+    int n = 0;
+    if (local && TermInputFd() >= 0) fds[n++] = {TermInputFd(), POLLIN, 0};
+    if (link && LinkPollFd() >= 0) fds[n++] = {LinkPollFd(), POLLIN, 0};
+    poll(fds, n, ms);
+}
+
+void DoorWaitInput(int ms) {
+    DoorCheckSignals();
+    if (TermKeyWaiting() || (CallerIsRemote() && LinkCharReady())) return;
+    DoorPollInputs(true, CallerIsRemote(), ms);
+}
+
+int WaitSerialChar(int seconds) {
+    // 18 ticks a second of a clock that ticks 18.2 times a second.
+    int64_t deadline = MonotonicMs() + static_cast<int64_t>(seconds) * 18 * 10000 / 182;
+    for (;;) {
+        DoorCheckSignals();
+        if (!LinkCarrier()) EndProgram(0);
+        if (LinkCharReady()) return LinkReadChar();
+        int64_t left = deadline - MonotonicMs();
+        if (left <= 0) return -1;
+        DoorPollInputs(false, true, static_cast<int>(left < 250 ? left : 250));
+    }
+}
+
+void DoorEndWithMessage(const char* message, bool pause) {
+    DoorGotoXY(1, 23);
+    DoorSetColor(14, 0);
+    DoorWriteLn("");
+    DoorWriteLn(message);
+    TermShow();
+    if (pause) SleepMs(1000);
+    EndProgram(0);
+}
+
+void DoorCarrierLost() { DoorEndWithMessage("Loss of Carrier Detected!  Returning to BBS!", false); }
