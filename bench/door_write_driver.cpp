@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/init.h"
 #include "door/options.h"
 #include "door/output.h"
+#include "door/startup.h"
 #include "door/termination.h"
 #include "platform/fatal.h"
 
@@ -29,7 +29,6 @@ int main(int argc, char** argv) {
     try {
         InstallSignalHandlers();
         DoorInit(argc, argv);
-        ErrorReportInstall();
         const char* bytes = DoorOption("bytes");
         DoorWrite(SampleText(bytes ? std::strtoul(bytes, nullptr, 10) : 2000));
         EndProgram(0);

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "door/init.h"
 #include "door/messages.h"
 #include "door/signals.h"
+#include "door/startup.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -87,10 +87,6 @@ const char* ErrorPrefix(int code) {
     if ((code >= 150 && code <= 162) || (code >= 200 && code <= 216)) return "CRITICAL ERROR: ";
     return "";
 }
-
-// The report is part of the chain from the very start, so a fault during
-// start-up is reported too; installing it only marks the start-up order.
-void ErrorReportInstall() {}
 
 void ErrorReport(const ProgramEnd& end) {
     if (!end.fault) return;

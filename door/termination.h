@@ -5,8 +5,6 @@
 
 #include "platform/fatal.h"
 
-// Registers the report in the chain (after DoorInit, before the game).
-void ErrorReportInstall();
 // Shows the report for a run-time fault (local screen only).
 void ErrorReport(const ProgramEnd& end);
 // "Program terminated with error number ..." lines for a code.

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door/init.h"
+#include "door/startup.h"
 #include "fuzz/fuzz_support.h"
 #include "game/config.h"
 #include "game/state.h"

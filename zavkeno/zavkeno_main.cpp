@@ -1,7 +1,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "door/init.h"
+#include "door/startup.h"
 #include "door/termination.h"
 #include "zavkeno/flow.h"
 
@@ -9,7 +9,6 @@ int main(int argc, char** argv) {
     try {
         InstallSignalHandlers();
         DoorInit(argc, argv);
-        ErrorReportInstall();
         GameMain();
     } catch (const ProgramEnd& end) {
         return RunTerminationChain(end);

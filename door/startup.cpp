@@ -1,4 +1,4 @@
-#include "door/init.h"
+#include "door/startup.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,6 @@
-// Door start-up and shutdown.
+// Door start-up and shutdown: the command line, configuration lines 1 to 5,
+// the local logon or the drop file, the caller's line and the local screen's
+// two parts (rows 1-23 for the game, 24-25 for the status line).
 #pragma once
 #include <cstdint>
 #include <string>
