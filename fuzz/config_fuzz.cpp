@@ -80,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& dir = FuzzScratchDir();
     // Bulletin paths of the seeds name this directory, so they can pass.
     std::filesystem::create_directory(dir + "bull");
-    FuzzWriteFile(dir + "bull/.keep", "");
     FuzzWriteFile(dir + "ZAVKENO.CFG", text);
 
     DoorLines(text);

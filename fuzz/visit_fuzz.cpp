@@ -38,7 +38,6 @@ constexpr const char* kConfig =
 void PrepareDirectory(uint8_t flags, const uint8_t* record) {
     const std::string& dir = FuzzScratchDir();
     std::filesystem::create_directory(dir + "bull");
-    FuzzWriteFile(dir + "bull/.keep", "");
     FuzzWriteFile(dir + "ZAVKENO.CFG", kConfig);
     FuzzWriteFile(dir + "ZAVKENO.HLP", "Pick eight spots.\r\nTwenty are drawn.\r\n");
     uint8_t bytes[2 * kPlayerRecordSize];

@@ -20,7 +20,7 @@ void Fail(const char* what) { ShowErrorBox(std::string("Config File Error! - ") 
 
 void ReadBulletinPath(SharedTextFile& f, std::string& path, const char* what) {
     path = NextLine(f);
-    if (path.empty() || !DirectoryOfPathHasEntries(path)) Fail(what);
+    if (path.empty() || !DirectoryOfPathExists(path)) Fail(what);
 }
 
 void ReadLogSetting(const std::string& line) {

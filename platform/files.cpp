@@ -33,21 +33,11 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
     return found;
 }
 
-bool DirectoryOfPathHasEntries(const std::string& path) {
+bool DirectoryOfPathExists(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    bool any = false;
-    while (struct dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") {
-            any = true;
-            break;
-        }
-    }
-    closedir(d);
-    return any;
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

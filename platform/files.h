@@ -16,9 +16,9 @@ bool FileExists(const std::string& path);
 std::string FindFileNoCase(const std::string& dir, const std::string& name);
 
 // The directory test of a configured file path: the text up to and including
-// its last "/" (the current directory when there is none) has at least one
-// entry, hidden ones included.
-bool DirectoryOfPathHasEntries(const std::string& path);
+// its last "/" (the current directory when there is none) is a directory,
+// empty or not. (A DOS search of "*.*" there always found "." and "..".)
+bool DirectoryOfPathExists(const std::string& path);
 
 // Reads a whole file; false with errno set when it cannot.
 bool ReadWholeFile(const std::string& path, std::string& out);

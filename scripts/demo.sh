@@ -7,8 +7,6 @@ demo="$top/scratch/demo"
 mkdir -p "$demo/bull" "$demo/node1"
 # The instructions follow the ones in dist/ whenever those are newer.
 cp -u "$top/dist/ZAVKENO.HLP" "$demo/ZAVKENO.HLP"
-# The bulletins' directory must hold an entry before the first game writes them.
-[ -e "$demo/bull/.keep" ] || : > "$demo/bull/.keep"
 if [ ! -f "$demo/ZAVKENO.CFG" ]; then
   printf '%s\r\n' GAP "$demo/node1" "Demo BBS" "Demo Sysop" 0 \
     "$demo/bull/KENO.ASC" "$demo/bull/KENO.ANS" 4 2 5 YES "Another Game By ZAV Software" \

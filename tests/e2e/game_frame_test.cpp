@@ -231,19 +231,31 @@ TEST(GameFrame, MissingInstructionsAndBothBulletins) {
 }
 
 TEST(GameFrame, BadConfigurationLineShowsItsBoxAndEndsWith2) {
-    GameDir dir;
-    e2e::ConfigLines cfg = e2e::DefaultConfig(dir);
-    cfg[8] = "0";  // total extra days
-    dir.WriteConfig(cfg);
-    Program p(e2e::ZavkenoPath(), LocalRun(dir));
-    ASSERT_TRUE(Shows(p, "Please enter your name:"));
-    p.TypeSysop("Jo Caller\r");
-    ASSERT_TRUE(p.WaitSysop("Config File Error! - Total Extra Days"));
-    EXPECT_TRUE(p.sysop.Contains("ERROR!!!"));
-    EXPECT_EQ(p.sysop.CellAt(13, 11).Attr(), 0x4E);
-    EXPECT_TRUE(p.WaitSysop("Returning you to Test BBS"));
-    EXPECT_TRUE(p.ExitsWith(2));
-    EXPECT_FALSE(dir.Exists("ZAVKENO.1"));
+    const struct {
+        int line;
+        const char* value;  // under the game directory when it starts with "/"
+        const char* message;
+    } cases[] = {
+        {9, "0", "Config File Error! - Total Extra Days"},
+        {6, "/nothere/KENO.ASC", "Config File Error! - ASCII Bulletin Name"},
+        {7, "/ZAVKENO.CFG/KENO.ANS", "Config File Error! - ANSI Bulletin Name"},  // a file, not a directory
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        GameDir dir;
+        e2e::ConfigLines cfg = e2e::DefaultConfig(dir);
+        cfg[c.line - 1] = c.value[0] == '/' ? dir.path + c.value : c.value;
+        dir.WriteConfig(cfg);
+        Program p(e2e::ZavkenoPath(), LocalRun(dir));
+        ASSERT_TRUE(Shows(p, "Please enter your name:"));
+        p.TypeSysop("Jo Caller\r");
+        ASSERT_TRUE(p.WaitSysop(c.message));
+        EXPECT_TRUE(p.sysop.Contains("ERROR!!!"));
+        EXPECT_EQ(p.sysop.CellAt(13, 11).Attr(), 0x4E);
+        EXPECT_TRUE(p.WaitSysop("Returning you to Test BBS"));
+        EXPECT_TRUE(p.ExitsWith(2));
+        EXPECT_FALSE(dir.Exists("ZAVKENO.1"));
+    }
 }
 
 TEST(GameFrame, ALogThatCannotBeWrittenEndsWithTheErrorReport) {

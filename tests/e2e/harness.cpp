@@ -871,7 +871,6 @@ std::string GameDir::WriteConfig(const ConfigLines& lines, const std::string& na
 ConfigLines DefaultConfig(const GameDir& dir) {
     dir.MakeDir("bull");
     dir.MakeDir("node1");
-    dir.Write("bull/.keep", "");
     return ConfigLines{"GAP",
                        dir.File("node1"),
                        "Test BBS",

@@ -296,8 +296,8 @@ struct GameDir {
 };
 
 // A valid configuration for a game in `dir`: BBS type GAP, drop files in
-// dir/node1, bulletins in dir/bull (created), 4 games a day, 2 extra days
-// from day 5, log on.
+// dir/node1, bulletins in dir/bull (created empty), 4 games a day, 2 extra
+// days from day 5, log on.
 ConfigLines DefaultConfig(const GameDir& dir);
 
 // The fields of a DOOR.SYS that the door reads; the other lines are filled

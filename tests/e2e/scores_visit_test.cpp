@@ -1,5 +1,6 @@
 // A whole visit by a remote caller: the high score file and both bulletins
 // it leaves, and the closing screen.
+#include <filesystem>
 #include <regex>
 
 #include "tests/e2e/harness.h"
@@ -38,6 +39,7 @@ TEST(ScoresVisit, LeavesTheTableAndBothBulletinsAndShowsTheMinutesLeft) {
     e2e::GameDir dir;
     SetUpGame(dir, "John Caller");
     dir.Write("KENOUSER.DAT", PlayerFile({{"JOHN", "CALLER", "05/13/26", 2, 1, 6, 1345, 4}}));
+    ASSERT_TRUE(std::filesystem::is_empty(dir.File("bull"))) << "an empty bulletin directory is a good one";
 
     e2e::Program p(e2e::ZavkenoPath(), CallerRunAt(dir, "@2026-05-14 10:00:00"));
     QuitVisit(p);

@@ -16,8 +16,8 @@ class Config : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        std::filesystem::create_directory(Path("bull"));
-        WriteWholeFile(Path("bull/KENO.ASC"), "x");
+        std::filesystem::create_directory(Path("bull"));  // empty
+        WriteWholeFile(Path("file"), "x");
     }
     // Twelve good lines, with line `n` (1-based) replaced.
     std::vector<std::string> Lines() const {
@@ -72,9 +72,11 @@ TEST_F(Config, EachBadLineHasItsOwnMessage) {
     } cases[] = {
         {6, "", "ASCII Bulletin Name"},
         {6, "/nonexistent-dir/KENO.ASC", "ASCII Bulletin Name"},
-        {6, "KENO.ASC", ""},  // no directory part: the current directory has entries
+        {6, "KENO.ASC", ""},  // no directory part: the current directory
+        {6, dir + "/file/KENO.ASC", "ASCII Bulletin Name"},
         {7, "", "ANSI Bulletin Name"},
         {7, "/nonexistent-dir/x/KENO.ANS", "ANSI Bulletin Name"},
+        {7, dir + "/file/KENO.ANS", "ANSI Bulletin Name"},
         {8, "", "Questions Per Day"},
         {8, "abc", ""},
         {9, "0", "Total Extra Days"},

@@ -108,12 +108,13 @@ TEST(Files, NamesFoundInAnyCase) {
     EXPECT_EQ(FindFileNoCase(d.path, "CHAIN.TXT"), d.path + "CHAIN.TXT");
 }
 
-TEST(Files, DirectoryTestCountsHiddenEntries) {
+TEST(Files, DirectoryTestPassesForEveryExistingDirectory) {
     TempDir d;
-    EXPECT_FALSE(DirectoryOfPathHasEntries(d.path + "KENO.ASC"));
-    { int fd = open((d.path + ".keep").c_str(), O_WRONLY | O_CREAT, 0644); close(fd); }
-    EXPECT_TRUE(DirectoryOfPathHasEntries(d.path + "KENO.ASC"));
-    EXPECT_FALSE(DirectoryOfPathHasEntries(d.path + "nothere/KENO.ASC"));
+    EXPECT_TRUE(DirectoryOfPathExists(d.path + "KENO.ASC")) << "empty";
+    EXPECT_TRUE(DirectoryOfPathExists("KENO.ASC")) << "the current directory";
+    EXPECT_FALSE(DirectoryOfPathExists(d.path + "nothere/KENO.ASC"));
+    { int fd = open((d.path + "file").c_str(), O_WRONLY | O_CREAT, 0644); close(fd); }
+    EXPECT_FALSE(DirectoryOfPathExists(d.path + "file/KENO.ASC")) << "a file where the directory should be";
 }
 
 TEST(Files, RangeLocksConflictBetweenOpenFiles) {
