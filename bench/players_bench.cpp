@@ -1,4 +1,4 @@
-// FindOrCreatePlayer over player files of 1,000, 10,000 and 100,000 players:
+// FindOrCreatePlayer over player files of 1,000 to 1,000,000 players:
 // prints the time to find the last player in the file and to create a new
 // one (which reads every record first), and the system calls a scan costs.
 #include <unistd.h>
@@ -52,7 +52,7 @@ int main() {
     int status = 0;
     std::vector<double> newCaller;
     try {
-        for (int players : {1000, 10000, 100000}) {
+        for (int players : {1000, 10000, 100000, 1000000}) {
             WritePlayerFile(path, players);
             OpenPlayerFileAt(path);
             std::string last = "N" + std::to_string(players);
@@ -81,11 +81,13 @@ int main() {
         status = 1;
     }
     std::filesystem::remove_all(dir);
-    if (newCaller.size() == 3) {
-        std::printf("growth: x%.1f from 1,000 to 10,000 players, x%.1f from 10,000 to 100,000 (linear: x10)\n",
-                    newCaller[1] / newCaller[0], newCaller[2] / newCaller[1]);
+    if (newCaller.size() == 4) {
+        std::printf("growth: x%.1f from 1,000 to 10,000 players, x%.1f to 100,000, x%.1f to 1,000,000 (linear: x10)\n",
+                    newCaller[1] / newCaller[0], newCaller[2] / newCaller[1], newCaller[3] / newCaller[2]);
         std::printf("new caller among 100,000 players: %.3f ms (target: well under 100 ms) %s\n", newCaller[2],
                     newCaller[2] < 100 ? "ok" : "TOO SLOW");
+        std::printf("new caller among 1,000,000 players: %.3f ms (target: under 15 ms) %s\n", newCaller[3],
+                    newCaller[3] < 15 ? "ok" : "TOO SLOW");
     }
     return status;
 }

@@ -31,8 +31,6 @@ PlayerFileState PlayerFile;
 // that holds a record for one write never makes another node fail.
 constexpr int64_t kLockSpanMs = 2000;
 constexpr int kLockPauseMs = 1;
-// Records per read when the file is scanned: one system call per block.
-constexpr int32_t kBlockRecords = 4096;
 
 int64_t RecordOffset(int32_t n) { return static_cast<int64_t>(n) * kPlayerRecordSize; }
 
@@ -97,20 +95,50 @@ bool TextFieldEquals(const uint8_t* field, int room, const std::string& text) {
     return n == text.size() && std::memcmp(field + 1, text.data(), n) == 0;
 }
 
+// A key as its field holds it (the length byte, then the characters), with a
+// mask of the bytes that count: a lookup compares a million fields, each in a
+// few word operations. Both key fields fit in 16 bytes.
+struct FieldPattern {
+    uint64_t want[2] = {}, mask[2] = {};
+};
+
+FieldPattern PatternOf(const std::string& key) {
+    uint8_t want[16] = {}, mask[16] = {};
+    want[0] = static_cast<uint8_t>(key.size());
+    mask[0] = 0xFF;
+    for (size_t i = 0; i < key.size() && i + 1 < sizeof want; ++i) {
+        want[i + 1] = static_cast<uint8_t>(key[i]);
+        mask[i + 1] = 0xFF;
+    }
+    FieldPattern p;
+    std::memcpy(p.want, want, sizeof want);
+    std::memcpy(p.mask, mask, sizeof mask);
+    return p;
+}
+
+bool FieldHolds(const uint8_t* field, int room, const FieldPattern& pattern, const std::string& key) {
+    uint64_t word[2];
+    std::memcpy(word, field, sizeof word);
+    if (((word[0] ^ pattern.want[0]) & pattern.mask[0]) == 0 && ((word[1] ^ pattern.want[1]) & pattern.mask[1]) == 0)
+        return true;
+    return field[0] > room && TextFieldEquals(field, room, key);  // a damaged length reads as the whole room
+}
+
 // Number of the first record from 1 on whose keys match, 0 when none does.
 // Leaves that record in the buffer.
 int32_t FindPlayerRecord(const std::string& firstKey, const std::string& lastKey) {
     int32_t count = PlayerRecordCount();
-    std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kPlayerRecordSize);
-    for (int32_t first = 1; first < count; first += kBlockRecords) {
-        int32_t want = std::min(kBlockRecords, count - first);
+    FieldPattern firstPattern = PatternOf(firstKey), lastPattern = PatternOf(lastKey);
+    std::vector<uint8_t> block(static_cast<size_t>(kPlayerBlockRecords) * kPlayerRecordSize);
+    for (int32_t first = 1; first < count; first += kPlayerBlockRecords) {
+        int32_t want = std::min(kPlayerBlockRecords, count - first);
         long got = ReadAt(PlayerFile.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
         if (got < 0) RunTimeErrorFromErrno(errno, 100);
         int32_t whole = static_cast<int32_t>(got / kPlayerRecordSize);
         for (int32_t i = 0; i < whole; ++i) {
             const uint8_t* rec = block.data() + static_cast<size_t>(i) * kPlayerRecordSize;
-            if (TextFieldEquals(rec, kFirstNameKeyRoom, firstKey) &&
-                TextFieldEquals(rec + kFirstNameKeyRoom + 1, kLastNameKeyRoom, lastKey)) {
+            if (FieldHolds(rec, kFirstNameKeyRoom, firstPattern, firstKey) &&
+                FieldHolds(rec + kFirstNameKeyRoom + 1, kLastNameKeyRoom, lastPattern, lastKey)) {
                 Player.Record = DecodePlayerRecord(rec);
                 return first + i;
             }
@@ -118,6 +146,28 @@ int32_t FindPlayerRecord(const std::string& firstKey, const std::string& lastKey
         if (whole < want) break;  // the file shrank under us; what is left was read
     }
     return 0;
+}
+
+// Reads records 1 .. count-1 block by block, each under one lock of its
+// range; `change`(records, whole records read) edits them in place and says
+// whether it changed any, and only then does the block go back. Unchanged
+// records in it go back byte for byte as they were read, which the lock
+// makes safe: no other node writes them meanwhile.
+template <typename Change>
+void ChangeEveryBlock(Change change) {
+    int32_t count = PlayerRecordCount();
+    std::vector<uint8_t> block(static_cast<size_t>(kPlayerBlockRecords) * kPlayerRecordSize);
+    for (int32_t first = 1; first < count; first += kPlayerBlockRecords) {
+        int32_t want = std::min(kPlayerBlockRecords, count - first);
+        LockOrFail(first, want);
+        long got = ReadAt(PlayerFile.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
+        if (got < 0) RunTimeErrorFromErrno(errno, 100);
+        int32_t whole = static_cast<int32_t>(got / kPlayerRecordSize);
+        if (change(block.data(), whole) &&
+            !WriteAllAt(PlayerFile.fd, block.data(), static_cast<size_t>(whole) * kPlayerRecordSize, RecordOffset(first)))
+            RunTimeErrorFromErrno(errno, 101);
+        UnlockOrFail(first, want);
+    }
 }
 
 }  // namespace
@@ -200,18 +250,23 @@ void FindOrCreatePlayer(const std::string& firstName, const std::string& lastNam
     Game.PlayedDaysCount = Player.Record.DaysPlayed;
 }
 
-void CreatePlayerRecord() {
-    RequireOpen();
+PlayerRecord FreshStanding() {
     PlayerRecord r;
-    r.FirstNameKey = KeyText(CallerInfo.FirstName, kFirstNameKeyRoom);
-    r.LastNameKey = KeyText(Words(CallerInfo.UserName, 2, 1), kLastNameKeyRoom);
-    r.LastPlayDate = Game.TodayText;
     r.DaysLeft = static_cast<uint8_t>(Game.TotalExtraDays + 1);
     r.DaysPlayed = 0;
     r.TotalGames = 0;
     r.Money = 100;
     uint8_t gamesPerDay = static_cast<uint8_t>(TextToNumber(Game.GamesPerDayText));
     for (int d = 1; d <= 31; ++d) r.Days[d] = {gamesPerDay, 0};
+    return r;
+}
+
+void CreatePlayerRecord() {
+    RequireOpen();
+    PlayerRecord r = FreshStanding();
+    r.FirstNameKey = KeyText(CallerInfo.FirstName, kFirstNameKeyRoom);
+    r.LastNameKey = KeyText(Words(CallerInfo.UserName, 2, 1), kLastNameKeyRoom);
+    r.LastPlayDate = Game.TodayText;
     Player.Record = r;
 
     // The count is taken and the record written while record 0 is held, so
@@ -245,28 +300,28 @@ void SavePlayerResults() {
     WritePlayerRecord(Player.RecordNumber);
 }
 
-void UpdateEveryPlayerRecord(const std::function<bool(PlayerRecord&)>& change) {
-    int32_t count = PlayerRecordCount();
-    std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kPlayerRecordSize);
-    for (int32_t first = 1; first < count; first += kBlockRecords) {
-        int32_t want = std::min(kBlockRecords, count - first);
-        LockOrFail(first, want);
-        long got = ReadAt(PlayerFile.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
-        if (got < 0) RunTimeErrorFromErrno(errno, 100);
-        int32_t whole = static_cast<int32_t>(got / kPlayerRecordSize);
+void ResetEveryPlayerRecord(const PlayerRecord& image) {
+    uint8_t encoded[kPlayerRecordSize];
+    EncodePlayerRecord(image, encoded);
+    ChangeEveryBlock([&encoded](uint8_t* records, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            std::memcpy(records + RecordOffset(i) + kStandingAt, encoded + kStandingAt,
+                        kPlayerRecordSize - kStandingAt);
+        return count > 0;
+    });
+}
+
+void RefillBrokePlayerRecords(const PlayerRecord& image) {
+    uint8_t encoded[kPlayerRecordSize];
+    EncodePlayerRecord(image, encoded);
+    ChangeEveryBlock([&encoded](uint8_t* records, int32_t count) {
         bool changed = false;
-        for (int32_t i = 0; i < whole; ++i) {
-            uint8_t* rec = block.data() + static_cast<size_t>(i) * kPlayerRecordSize;
-            PlayerRecord r = DecodePlayerRecord(rec);
-            if (change(r)) {
-                EncodePlayerRecord(r, rec);
-                changed = true;
-            }
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t* record = records + RecordOffset(i);
+            if (EncodedMoney(record) > 0) continue;
+            std::memcpy(record + kMoneyAt, encoded + kMoneyAt, kMoneySize);
+            changed = true;
         }
-        // Unchanged records go back byte for byte as they were read.
-        if (changed && !WriteAllAt(PlayerFile.fd, block.data(), static_cast<size_t>(whole) * kPlayerRecordSize,
-                                   RecordOffset(first)))
-            RunTimeErrorFromErrno(errno, 101);
-        UnlockOrFail(first, want);
-    }
+        return changed;
+    });
 }

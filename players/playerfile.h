@@ -5,12 +5,14 @@
 // record number. Reads take no lock.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "players/record.h"
 
 constexpr const char* kPlayerFileName = "KENOUSER.DAT";
+// Records per block of a pass over the whole file (lookup, maintenance): one
+// read, and one write, of about 870 KB.
+constexpr int32_t kPlayerBlockRecords = 8192;
 
 // Opens KENOUSER.DAT in the current directory, creating it with its header
 // when it is missing, and reads record 0 into the record buffer (Player.Record).
@@ -35,11 +37,22 @@ void ClosePlayerFile();
 int32_t PlayerRecordCount();
 // Reads record n into the record buffer.
 void ReadPlayerRecord(int32_t recordNumber);
-// Maintenance: walks records 1 .. count-1 in large blocks, each block read and
-// written back under one lock of its range. `change` returns true when it
-// changed the record; only then is the record rewritten. The record buffer
-// is not touched.
-void UpdateEveryPlayerRecord(const std::function<bool(PlayerRecord&)>& change);
+// A record's standing when it is created and after a month's reset: $100,
+// no games, no days played, DaysLeft TotalExtraDays + 1 and the configured
+// games on every day; keys and LastPlayDate empty.
+PlayerRecord FreshStanding();
+
+// Maintenance passes over records 1 .. count-1 in large blocks, each block
+// read and written back under one lock of its whole range, so that no record
+// another node writes under its own lock is ever overwritten halfway. The
+// fields come from `image`, encoded once; every other byte stays as it was
+// read. The record buffer is not touched.
+// Every record takes the image's standing: DaysLeft, DaysPlayed, TotalGames,
+// Money and the day slots. Keys and LastPlayDate stay.
+void ResetEveryPlayerRecord(const PlayerRecord& image);
+// Every record whose Money is 0 or less takes the image's Money; a block
+// without such a record is not written.
+void RefillBrokePlayerRecords(const PlayerRecord& image);
 
 // One attempt at the lock of records first .. first+count-1 (offset
 // first x 106, length count x 106); true when it was taken.

@@ -9,10 +9,9 @@ namespace {
 constexpr int kFirstNameAt = 0;
 constexpr int kLastNameAt = 11;
 constexpr int kLastPlayDateAt = 27;
-constexpr int kDaysLeftAt = 36;
+constexpr int kDaysLeftAt = kStandingAt;
 constexpr int kDaysPlayedAt = 37;
 constexpr int kTotalGamesAt = 38;
-constexpr int kMoneyAt = 40;
 constexpr int kDaySlotsAt = 44;
 
 void PutText(uint8_t* at, int room, const std::string& text) {
@@ -46,7 +45,7 @@ void EncodePlayerRecord(const PlayerRecord& record, uint8_t* bytes) {
     bytes[kDaysLeftAt] = record.DaysLeft;
     bytes[kDaysPlayedAt] = record.DaysPlayed;
     PutLittle(bytes + kTotalGamesAt, static_cast<uint16_t>(record.TotalGames), 2);
-    PutLittle(bytes + kMoneyAt, static_cast<uint32_t>(record.Money), 4);
+    PutLittle(bytes + kMoneyAt, static_cast<uint32_t>(record.Money), kMoneySize);
     for (int d = 1; d <= 31; ++d) {
         bytes[kDaySlotsAt + 2 * (d - 1)] = record.Days[d].GamesLeft;
         bytes[kDaySlotsAt + 2 * (d - 1) + 1] = record.Days[d].DayPlayed;
@@ -61,13 +60,15 @@ PlayerRecord DecodePlayerRecord(const uint8_t* bytes) {
     r.DaysLeft = bytes[kDaysLeftAt];
     r.DaysPlayed = bytes[kDaysPlayedAt];
     r.TotalGames = static_cast<int16_t>(GetLittle(bytes + kTotalGamesAt, 2));
-    r.Money = static_cast<int32_t>(GetLittle(bytes + kMoneyAt, 4));
+    r.Money = EncodedMoney(bytes);
     for (int d = 1; d <= 31; ++d) {
         r.Days[d].GamesLeft = bytes[kDaySlotsAt + 2 * (d - 1)];
         r.Days[d].DayPlayed = bytes[kDaySlotsAt + 2 * (d - 1) + 1];
     }
     return r;
 }
+
+int32_t EncodedMoney(const uint8_t* bytes) { return static_cast<int32_t>(GetLittle(bytes + kMoneyAt, kMoneySize)); }
 
 PlayerRecord PlayerFileHeader() {
     PlayerRecord h;

@@ -27,11 +27,21 @@ struct PlayerRecord {
     DaySlot Days[32] = {};  // slots 1..31 used; 0 unused
 };
 
+// Where the fields a month's reset sets lie: DaysLeft up to the record's end
+// (DaysPlayed, TotalGames, Money and the day slots between), after the keys
+// and LastPlayDate. Passes over the whole file copy them from one encoded
+// record into many without decoding them.
+constexpr int kStandingAt = 36;
+constexpr int kMoneyAt = 40;
+constexpr int kMoneySize = 4;
+
 // bytes must hold kPlayerRecordSize bytes. Texts longer than their room are
 // stored cut; bytes after a text's length are written as zeros.
 void EncodePlayerRecord(const PlayerRecord& record, uint8_t* bytes);
 // A length byte larger than its room reads as cut to the room.
 PlayerRecord DecodePlayerRecord(const uint8_t* bytes);
+// The Money field of an encoded record, read in place.
+int32_t EncodedMoney(const uint8_t* bytes);
 
 // Record 0 of the file: the version in the first text, the other two texts
 // empty, every other byte zero.

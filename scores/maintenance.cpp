@@ -15,11 +15,13 @@ std::string MonthPart(const std::string& date) { return date.substr(0, 2); }
 
 void ShowMaintenanceLine(int row, const std::string& text) { ShowAt(1, row, 14, 0, Centre(text, 79)); }
 
-void RunDaily() {
+// `refill` is false when the month rolls over right after: the reset gives
+// every player $100 anyway, so a large file is walked once, not twice.
+void RunDaily(bool refill) {
     GameSetColor(15, 0);
     DoorClearScreen();
     ShowMaintenanceLine(3, "Performing Daily Maintenance Activities... Please wait.");
-    DailyRefill();
+    if (refill) DailyRefill();
     HighScores.DayStamp = Game.TodayText;
     SaveHighScores();
     ShowMaintenanceLine(5, "All Done With Daily Maintenance!!!");
@@ -71,30 +73,15 @@ void RunMaintenance() {
     // decide again from the file as it stands under the lock.
     HighScoreLock lock;
     LoadHighScores();
-    if (DailyMaintenanceDue(today, HighScores.DayStamp)) RunDaily();
-    if (MonthlyMaintenanceDue(today, HighScores.MonthStamp)) RunMonthly();
+    bool monthly = MonthlyMaintenanceDue(today, HighScores.MonthStamp);
+    if (DailyMaintenanceDue(today, HighScores.DayStamp)) RunDaily(!monthly);
+    if (monthly) RunMonthly();
 }
 
 void DailyRefill() {
-    UpdateEveryPlayerRecord([](PlayerRecord& r) {
-        if (r.Money > 0) return false;
-        r.Money = 100;
-        return true;
-    });
+    PlayerRecord refilled;
+    refilled.Money = 100;
+    RefillBrokePlayerRecords(refilled);
 }
 
-void MonthlyReset() {
-    uint8_t daysLeft = static_cast<uint8_t>(Game.TotalExtraDays + 1);
-    uint8_t gamesPerDay = static_cast<uint8_t>(TextToNumber(Game.GamesPerDayText));
-    UpdateEveryPlayerRecord([daysLeft, gamesPerDay](PlayerRecord& r) {
-        r.TotalGames = 0;
-        r.Money = 100;
-        r.DaysLeft = daysLeft;
-        r.DaysPlayed = 0;
-        for (int d = 1; d <= 31; ++d) {
-            r.Days[d].GamesLeft = gamesPerDay;
-            r.Days[d].DayPlayed = 0;
-        }
-        return true;
-    });
-}
+void MonthlyReset() { ResetEveryPlayerRecord(FreshStanding()); }

@@ -54,8 +54,9 @@ protected:
     }
 
     // A child that takes the lock of record n on its own open file, says so
-    // through a pipe, holds it for `ms` and ends.
-    pid_t HoldLock(int32_t n, int ms) {
+    // through a pipe, holds it for `ms`, does `last` with its file and ends
+    // (the lock goes with the process).
+    pid_t HoldLock(int32_t n, int ms, void (*last)(int fd, int32_t n) = nullptr) {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
         pid_t pid = Spawn([&] {
@@ -64,6 +65,7 @@ protected:
             if (fd < 0 || !LockRecord(fd, n, 1)) _exit(99);
             if (write(ready[1], "L", 1) != 1) _exit(98);
             SleepMs(ms);
+            if (last) last(fd, n);
             _exit(0);
         });
         close(ready[1]);
@@ -156,6 +158,34 @@ TEST_F(NodesTest, ALockHeldPastTheRetrySpanEndsWithTheErrorBox) {
     EXPECT_EQ(RecordAt(ReadWholeFile(PlayerPath()), 1).Money, 100);
     kill(holder, SIGKILL);
     Reap(holder);
+}
+
+// A maintenance pass over the file waits for a record another node holds in
+// the middle of a block, so what that node writes under its lock is neither
+// overwritten halfway nor lost: the pass then resets the record as written.
+TEST_F(NodesTest, AMaintenancePassWaitsForARecordAnotherNodeHolds) {
+    const int players = kPlayerBlockRecords + 1000;
+    const int32_t held = kPlayerBlockRecords + 500;  // in the second block
+    std::string file = Encoded(PlayerFileHeader());
+    for (int n = 1; n <= players; ++n) file += Encoded(RecordOf("P" + std::to_string(n), "X", 0));
+    WriteWholeFile(PlayerPath(), file);
+    OpenPlayerFileAt(PlayerPath());
+    pid_t writer = HoldLock(held, 500, [](int fd, int32_t n) {
+        std::string record = Encoded(RecordOf("LATE", "WRITER", 777));
+        if (pwrite(fd, record.data(), record.size(), static_cast<off_t>(n) * kPlayerRecordSize) != kPlayerRecordSize)
+            _exit(97);
+    });
+
+    int64_t start = MonotonicMs();
+    ResetEveryPlayerRecord(FreshStanding());
+    EXPECT_GE(MonotonicMs() - start, 400);
+    EXPECT_EQ(Reap(writer), 0);
+    std::string after = ReadWholeFile(PlayerPath());
+    PlayerRecord r = RecordAt(after, held);
+    EXPECT_EQ(r.FirstNameKey, "LATE");
+    EXPECT_EQ(r.Money, 100);
+    EXPECT_EQ(RecordAt(after, held - 1).Money, 100);
+    EXPECT_EQ(RecordAt(after, 1).Money, 100);
 }
 
 TEST_F(NodesTest, AnAppendWaitsForTheNodeHoldingRecordZero) {

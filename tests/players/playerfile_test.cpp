@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <climits>
 #include <csignal>
+#include <random>
 
 #include "players/player.h"
 #include "players_fixture.h"
@@ -79,7 +81,10 @@ TEST_F(PlayerFileTest, CallersAreKeyedByCutUpperCasedFirstAndSecondWords) {
 TEST_F(PlayerFileTest, FirstMatchWinsAndItsCountersAreTaken) {
     PlayerRecord first = RecordOf("JOHN", "SMITH", 555);
     first.DaysPlayed = 2;
-    WriteWholeFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(RecordOf("JOHN", "SMYTHE")) + Encoded(first) +
+    std::string stored = Encoded(first);
+    stored.replace(5, 6, "SMYTHE");     // bytes past the keys' lengths do not count
+    stored.replace(17, 10, "SONQWERTYU");
+    WriteWholeFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(RecordOf("JOHN", "SMYTHE")) + stored +
                                 Encoded(RecordOf("JOHN", "SMITH", 777)));
     OpenPlayerFileAt(PlayerPath());
     Visit("John Smith", "John");
@@ -180,38 +185,81 @@ TEST_F(PlayerFileTest, DebugRecordsShowTheNewRecordAndTheResultsAboutToBeSaved) 
     EXPECT_NE(second.find("        Total Money : 135\r\n"), std::string::npos) << second;
 }
 
-TEST_F(PlayerFileTest, UpdatingEveryRecordCrossesBlocksAndRewritesOnlyChangedOnes) {
-    const int players = 5000;  // more than one read block
+// The maintenance passes copy their fields into the records' bytes. Each
+// record must come out as decoding it, changing it as the pass says and
+// encoding it again would make it, with its keys and date byte for byte as
+// they were, for records of every kind (random bytes: any money, damaged
+// length bytes), over more than one block, and a partial record at the end
+// left alone.
+TEST_F(PlayerFileTest, MaintenancePassesChangeOnlyTheirFieldsInEveryRecord) {
+    const int players = kPlayerBlockRecords + 700;
+    std::mt19937 random(17);
     std::string file = Encoded(PlayerFileHeader());
-    for (int i = 1; i <= players; ++i) {
-        std::string rec = Encoded(RecordOf("P" + std::to_string(i), "X", i % 3 == 0 ? 0 : 50));
-        rec[10] = '\x55';  // a byte past the key's length: kept as it is unless rewritten
-        file += rec;
+    for (int i = 0; i < players * kPlayerRecordSize; ++i) file += static_cast<char>(random());
+    const int32_t edges[] = {0, -1, 1, INT32_MIN, INT32_MAX};
+    for (int k = 0; k < 5; ++k) {
+        int n = kPlayerBlockRecords - 2 + k;  // either side of the first block's end
+        PlayerRecord r = RecordAt(file, n);
+        r.Money = edges[k];
+        file.replace(static_cast<size_t>(n) * kPlayerRecordSize, kPlayerRecordSize, Encoded(r));
     }
-    file += "tail";
-    WriteWholeFile(PlayerPath(), file);
-    OpenPlayerFileAt(PlayerPath());
-    int seen = 0;
-    UpdateEveryPlayerRecord([&](PlayerRecord& r) {
-        ++seen;
-        if (r.Money > 0) return false;
-        r.Money = 100;
-        return true;
-    });
-    EXPECT_EQ(seen, players);
-    std::string after = ReadWholeFile(PlayerPath());
-    ASSERT_EQ(after.size(), file.size());
-    for (int i = 1; i <= players; ++i) {
-        std::string rec = after.substr(static_cast<size_t>(i) * 106, 106);
-        PlayerRecord r = RecordAt(after, i);
-        ASSERT_EQ(r.FirstNameKey, "P" + std::to_string(i));
-        if (i % 3 == 0) {
-            ASSERT_EQ(r.Money, 100) << i;
-        } else {
-            ASSERT_EQ(rec, file.substr(static_cast<size_t>(i) * 106, 106)) << i;
+    file += "partial";
+    Game.GamesPerDayText = "7";
+    Game.TotalExtraDays = 4;
+
+    const struct {
+        const char* name;
+        void (*run)();
+        // The record path: the record as decoding, changing and encoding
+        // gives it; false when the pass leaves the record alone.
+        bool (*change)(PlayerRecord& r);
+    } passes[] = {
+        {"refill",
+         [] {
+             PlayerRecord image;
+             image.Money = 100;
+             RefillBrokePlayerRecords(image);
+         },
+         [](PlayerRecord& r) {
+             if (r.Money > 0) return false;
+             r.Money = 100;
+             return true;
+         }},
+        {"reset", [] { ResetEveryPlayerRecord(FreshStanding()); },
+         [](PlayerRecord& r) {
+             r.TotalGames = 0;
+             r.Money = 100;
+             r.DaysLeft = 5;
+             r.DaysPlayed = 0;
+             for (int d = 1; d <= 31; ++d) r.Days[d] = {7, 0};
+             return true;
+         }},
+    };
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        WriteWholeFile(PlayerPath(), file);
+        OpenPlayerFileAt(PlayerPath());
+        pass.run();
+        ClosePlayerFile();
+        std::string after = ReadWholeFile(PlayerPath());
+        ASSERT_EQ(after.size(), file.size());
+        int changed = 0;
+        for (int n = 1; n <= players; ++n) {
+            std::string was = file.substr(static_cast<size_t>(n) * kPlayerRecordSize, kPlayerRecordSize);
+            std::string now = after.substr(static_cast<size_t>(n) * kPlayerRecordSize, kPlayerRecordSize);
+            PlayerRecord expected = RecordAt(file, n);
+            if (!pass.change(expected)) {
+                ASSERT_EQ(now, was) << "record " << n << " is not the pass's to change";
+                continue;
+            }
+            ++changed;
+            ASSERT_EQ(Encoded(RecordAt(after, n)), Encoded(expected)) << "record " << n;
+            ASSERT_EQ(now.substr(0, kStandingAt), was.substr(0, kStandingAt)) << "keys and date of record " << n;
         }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(after.substr(after.size() - 7), "partial");
+        EXPECT_EQ(after.substr(0, kPlayerRecordSize), file.substr(0, kPlayerRecordSize)) << "the header";
     }
-    EXPECT_EQ(after.substr(after.size() - 4), "tail");
 }
 
 TEST_F(PlayerFileTest, AFileThatCannotBeOpenedIsARunTimeError) {

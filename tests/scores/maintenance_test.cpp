@@ -145,6 +145,26 @@ TEST_F(Maintenance, RollOverResetsPlayersAndRecordsTheHighScorers) {
     EXPECT_NE(Read(Game.AnsiBulletinPath).find("P2 X"), std::string::npos);
 }
 
+// A new day in a new month: the day's refill and the roll-over both happen;
+// every player, broke or not, ends with the new month's standing.
+TEST_F(Maintenance, NewDayOfANewMonthRefillsAndRollsOver) {
+    AddPlayers({0, -7, 5});
+    StoreTable("04/13/26", "04/01/26");
+    RunMaintenance();
+    for (int32_t n : {1, 2, 3}) {
+        PlayerRecord r = Stored(n);
+        EXPECT_EQ(r.Money, 100) << n;
+        EXPECT_EQ(r.TotalGames, 0) << n;
+        EXPECT_EQ(r.Days[4].GamesLeft, 4) << n;
+        EXPECT_EQ(r.FirstNameKey, "P" + std::to_string(n));
+    }
+    HighScores = HighScoreTable{};
+    LoadHighScores();
+    EXPECT_EQ(HighScores.DayStamp, "05/14/26");
+    EXPECT_EQ(HighScores.MonthStamp, "05/14/26");
+    EXPECT_TRUE(FileExists(Game.AsciiBulletinPath));
+}
+
 TEST_F(Maintenance, RollOverBeatingTheAllTimeScoreAndAnEmptyMonth) {
     StoreTable("04/14/26", "04/01/26");
     LoadHighScores();
