@@ -6,6 +6,7 @@
 #include "game/prompts.h"
 #include "game/state.h"
 #include "keno/board.h"
+#include "platform/cp437.h"
 #include "tests/e2e/harness.h"
 #include "tests/keno/board_picture.h"
 #include "tests/keno/keno_fixture.h"
@@ -115,25 +116,37 @@ TEST_F(KenoTest, BoardOnLocalScreenMatchesTables) {
 
 // The board relies on the wrap after column 80, which terminals do at once
 // (a PC) or at the next character (xterm); the same bytes must give the same
-// board on both.
+// board on both, and on a plain UTF-8 xterm-type terminal with no shim at
+// all (the door's CP437 to UTF-8 conversion in front of it).
 TEST_F(KenoTest, BoardOnCallersTerminalMatchesTables) {
     keno_test::PacedCallerStart("");
     DrawBoard();
     std::string sent = keno_test::PacedCallerTakeSent();
-    for (bool atOnce : {false, true}) {
-        const char* where = atOnce ? "terminal that wraps at once" : "terminal that wraps late";
-        e2e::Screen terminal(25, 80, e2e::ScreenMode::kAnsiBbs);
-        terminal.wrapAtOnce = atOnce;
-        terminal.Feed(sent);
+    std::string utf8;
+    for (char c : sent) utf8 += static_cast<uint8_t>(c) >= 128 ? Cp437ToUtf8(static_cast<uint8_t>(c)) : std::string(1, c);
+    const struct {
+        const char* where;
+        e2e::ScreenMode mode;
+        bool wrapAtOnce;
+        const std::string& bytes;
+    } terminals[] = {
+        {"ANSI-BBS terminal that wraps late", e2e::ScreenMode::kAnsiBbs, false, sent},
+        {"ANSI-BBS terminal that wraps at once", e2e::ScreenMode::kAnsiBbs, true, sent},
+        {"UTF-8 xterm-type terminal", e2e::ScreenMode::kUtf8Terminal, false, utf8},
+    };
+    for (const auto& t : terminals) {
+        e2e::Screen terminal(25, 80, t.mode);
+        terminal.wrapAtOnce = t.wrapAtOnce;
+        terminal.Feed(t.bytes);
         ExpectBoard(
             [&](int col, int row) {
                 e2e::Cell c = terminal.CellAt(col, row);
                 return SeenCell{c.ch, c.fg, c.bg};
             },
-            where);
-        EXPECT_EQ(terminal.CursorCol(), 1) << where;
-        EXPECT_EQ(terminal.CursorRow(), 23) << where;
-        EXPECT_EQ(terminal.Row(24), std::string(80, ' ')) << where << ": nothing reaches row 24";
+            t.where);
+        EXPECT_EQ(terminal.CursorCol(), 1) << t.where;
+        EXPECT_EQ(terminal.CursorRow(), 23) << t.where;
+        EXPECT_EQ(terminal.Row(24), std::string(80, ' ')) << t.where << ": nothing reaches row 24";
     }
 }
 
