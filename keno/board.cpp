@@ -164,7 +164,8 @@ void BuildPanel(Picture& p) {
 // ---- Encoding the picture into lines ----
 //
 // The picture goes out as one stream in reading order: rows 1 to 22 whole and
-// row 23 up to column 78. Nothing moves the cursor from one row to the next:
+// row 23 up to column 78 (its last two cells are blank, and writing column
+// 80 there would scroll a terminal that wraps at once). Nothing moves the cursor from one row to the next:
 // the terminal wraps after column 80, and a column-80 cell is always followed
 // by a printable character, on which terminals that wrap at once and
 // terminals that wrap late (the cursor waiting in column 80) agree. Colour
