@@ -38,29 +38,29 @@ struct HostLinkState {
     Utf8Decoder decoder;
 };
 
-HostLinkState H;
+HostLinkState HostLink;
 
 void NoteHangUp(int err) {
-    if (err == EPIPE || err == ECONNRESET || err == EIO || err == ENOTCONN || err == EBADF) H.hungUp = true;
+    if (err == EPIPE || err == ECONNRESET || err == EIO || err == ENOTCONN || err == EBADF) HostLink.hungUp = true;
 }
 
 // Writes bytes within the budget; what cannot go in time is dropped.
 void WriteRaw(const std::string& bytes) {
     size_t done = 0;
     int64_t deadline = MonotonicMs() + kSendBudgetMs;
-    while (done < bytes.size() && !H.hungUp) {
-        struct pollfd p {H.outFd, POLLOUT, 0};
+    while (done < bytes.size() && !HostLink.hungUp) {
+        struct pollfd p {HostLink.outFd, POLLOUT, 0};
         int64_t left = deadline - MonotonicMs();
         if (left <= 0) return;
         int r = poll(&p, 1, static_cast<int>(left > 1000 ? 1000 : left));
         if (r < 0 && errno != EINTR) return;
         if (r <= 0) continue;
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            H.hungUp = true;
+            HostLink.hungUp = true;
             return;
         }
-        ssize_t n = H.socket ? send(H.outFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT)
-                             : write(H.outFd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = HostLink.socket ? send(HostLink.outFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                             : write(HostLink.outFd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             NoteHangUp(errno);
@@ -72,72 +72,72 @@ void WriteRaw(const std::string& bytes) {
 
 void HostSend(const uint8_t* data, size_t length) {
     std::string bytes(reinterpret_cast<const char*>(data), length);
-    if (H.utf8) bytes = Cp437TextToUtf8(bytes);
-    if (H.telnet) bytes = TelnetEncode(bytes);
+    if (HostLink.utf8) bytes = Cp437TextToUtf8(bytes);
+    if (HostLink.telnet) bytes = TelnetEncode(bytes);
     WriteRaw(bytes);
 }
 
 void StoreIncoming(const unsigned char* data, size_t length) {
     std::string bytes;
-    if (H.telnet) {
-        TelnetDecode(H.filter, data, length, bytes);
-        if (!H.filter.replies.empty()) {
+    if (HostLink.telnet) {
+        TelnetDecode(HostLink.filter, data, length, bytes);
+        if (!HostLink.filter.replies.empty()) {
             std::string replies;
-            replies.swap(H.filter.replies);
+            replies.swap(HostLink.filter.replies);
             WriteRaw(replies);
         }
     } else {
         bytes.assign(reinterpret_cast<const char*>(data), length);
     }
-    if (H.utf8) {
+    if (HostLink.utf8) {
         std::string decoded;
-        Utf8ToCp437(H.decoder, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), decoded);
+        Utf8ToCp437(HostLink.decoder, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), decoded);
         bytes.swap(decoded);
     }
     for (char c : bytes) LinkStore(static_cast<uint8_t>(c));
 }
 
 void HostPump() {
-    if (H.hungUp || H.inFd < 0) return;
+    if (HostLink.hungUp || HostLink.inFd < 0) return;
     for (int rounds = 0; rounds < 4; ++rounds) {
-        struct pollfd p {H.inFd, POLLIN, 0};
+        struct pollfd p {HostLink.inFd, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) return;
         if (!(p.revents & POLLIN)) {
-            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) H.hungUp = true;
+            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) HostLink.hungUp = true;
             return;
         }
         unsigned char buf[4096];
-        ssize_t n = H.socket ? recv(H.inFd, buf, sizeof buf, MSG_DONTWAIT) : read(H.inFd, buf, sizeof buf);
+        ssize_t n = HostLink.socket ? recv(HostLink.inFd, buf, sizeof buf, MSG_DONTWAIT) : read(HostLink.inFd, buf, sizeof buf);
         if (n == 0) {
-            H.hungUp = true;
+            HostLink.hungUp = true;
             return;
         }
         if (n < 0) {
-            if (errno != EINTR && errno != EAGAIN) H.hungUp = true;
+            if (errno != EINTR && errno != EAGAIN) HostLink.hungUp = true;
             return;
         }
         StoreIncoming(buf, static_cast<size_t>(n));
     }
 }
 
-bool HostCarrier() { return !H.hungUp; }
-int HostPollFd() { return H.inFd; }
+bool HostCarrier() { return !HostLink.hungUp; }
+int HostPollFd() { return HostLink.inFd; }
 
 void HostClose() {
-    if (H.rawSet) tcsetattr(H.inFd, TCSAFLUSH, &H.savedTermios);
-    H.rawSet = false;
+    if (HostLink.rawSet) tcsetattr(HostLink.inFd, TCSAFLUSH, &HostLink.savedTermios);
+    HostLink.rawSet = false;
     // A socket is only left, never shut down: the BBS takes the caller back.
-    if (H.socket && H.inFd >= 0) close(H.inFd);
-    H.inFd = H.outFd = -1;
+    if (HostLink.socket && HostLink.inFd >= 0) close(HostLink.inFd);
+    HostLink.inFd = HostLink.outFd = -1;
 }
 
 const LinkOps kHostOps{HostSend, HostPump, HostCarrier, HostPollFd, HostClose};
 
 void MakeRaw(int fd) {
-    if (!isatty(fd) || tcgetattr(fd, &H.savedTermios) != 0) return;
-    struct termios raw = H.savedTermios;
+    if (!isatty(fd) || tcgetattr(fd, &HostLink.savedTermios) != 0) return;
+    struct termios raw = HostLink.savedTermios;
     cfmakeraw(&raw);
-    if (tcsetattr(fd, TCSAFLUSH, &raw) == 0) H.rawSet = true;
+    if (tcsetattr(fd, TCSAFLUSH, &raw) == 0) HostLink.rawSet = true;
 }
 
 bool ParseDescriptor(const char* text, int& fd) {
@@ -161,29 +161,29 @@ void CheckSocket(int fd) {
 }
 
 void Attach() {
-    H.utf8 = DoorOption("cp437-to-utf8") != nullptr;
+    HostLink.utf8 = DoorOption("cp437-to-utf8") != nullptr;
     if (CallerInfo.BaudRate == 0) CallerInfo.BaudRate = 38400;
     LinkAttach(&kHostOps);
-    if (H.telnet) WriteRaw(TelnetOpening());
+    if (HostLink.telnet) WriteRaw(TelnetOpening());
 }
 
 }  // namespace
 
 void SetDropFileHandle(int fd, bool socket) {
-    H.dropFileHandle = fd;
-    H.dropFileSocket = socket;
+    HostLink.dropFileHandle = fd;
+    HostLink.dropFileSocket = socket;
 }
 
 void HostLinkOpen() {
-    H.telnet = DoorOption("telnet") != nullptr;
+    HostLink.telnet = DoorOption("telnet") != nullptr;
     if (DoorOption("stdio")) {
-        H.inFd = 0, H.outFd = 1, H.socket = false, H.telnet = false;
+        HostLink.inFd = 0, HostLink.outFd = 1, HostLink.socket = false, HostLink.telnet = false;
         MakeRaw(0);
         Attach();
         return;
     }
-    int fd = H.dropFileHandle;
-    bool socket = H.dropFileSocket;
+    int fd = HostLink.dropFileHandle;
+    bool socket = HostLink.dropFileSocket;
     if (const char* text = DoorOption("socket")) {
         if (!ParseDescriptor(text, fd)) RefuseHandle(std::string("ERROR: Invalid socket handle '") + text + "'!");
         socket = true;
@@ -194,9 +194,9 @@ void HostLinkOpen() {
     } else {
         struct stat st {};
         if (fstat(fd, &st) != 0) RefuseHandle("ERROR: Line handle " + std::to_string(fd) + " is not open!");
-        H.telnet = false;
+        HostLink.telnet = false;
         MakeRaw(fd);
     }
-    H.inFd = H.outFd = fd, H.socket = socket;
+    HostLink.inFd = HostLink.outFd = fd, HostLink.socket = socket;
     Attach();
 }

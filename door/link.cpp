@@ -9,59 +9,59 @@ struct LinkState {
     uint16_t writeIndex = 0;
 };
 
-LinkState L;
+LinkState Link;
 
 }  // namespace
 
 void LinkAttach(const LinkOps* ops) {
-    L.ops = ops;
-    L.readIndex = L.writeIndex = 0;
+    Link.ops = ops;
+    Link.readIndex = Link.writeIndex = 0;
 }
 
-bool LinkAttached() { return L.ops != nullptr; }
+bool LinkAttached() { return Link.ops != nullptr; }
 
 void LinkSend(const uint8_t* data, size_t length) {
-    if (L.ops && length > 0) L.ops->send(data, length);
+    if (Link.ops && length > 0) Link.ops->send(data, length);
 }
 
 bool LinkCarrier() {
-    if (!L.ops) return true;
-    L.ops->pump();
-    return L.ops->carrier();
+    if (!Link.ops) return true;
+    Link.ops->pump();
+    return Link.ops->carrier();
 }
 
-int LinkPollFd() { return L.ops ? L.ops->pollFd() : -1; }
+int LinkPollFd() { return Link.ops ? Link.ops->pollFd() : -1; }
 
 void LinkClose() {
-    if (L.ops) L.ops->close();
-    L.ops = nullptr;
+    if (Link.ops) Link.ops->close();
+    Link.ops = nullptr;
 }
 
 void LinkStore(uint8_t byte) {
-    uint16_t next = (L.writeIndex + 1) % 1024;
-    if (next == L.readIndex) return;
-    L.buffer[L.writeIndex] = byte;
-    L.writeIndex = next;
+    uint16_t next = (Link.writeIndex + 1) % 1024;
+    if (next == Link.readIndex) return;
+    Link.buffer[Link.writeIndex] = byte;
+    Link.writeIndex = next;
 }
 
 void LinkPump() {
-    if (L.ops) L.ops->pump();
+    if (Link.ops) Link.ops->pump();
 }
 
 bool LinkCharReady() {
     LinkPump();
-    return L.readIndex != L.writeIndex;
+    return Link.readIndex != Link.writeIndex;
 }
 
 int LinkReadChar() {
-    if (L.readIndex == L.writeIndex) LinkPump();
-    if (L.readIndex == L.writeIndex) return 255;
-    uint8_t b = L.buffer[L.readIndex];
-    L.readIndex = (L.readIndex + 1) % 1024;
+    if (Link.readIndex == Link.writeIndex) LinkPump();
+    if (Link.readIndex == Link.writeIndex) return 255;
+    uint8_t b = Link.buffer[Link.readIndex];
+    Link.readIndex = (Link.readIndex + 1) % 1024;
     return b;
 }
 
 void LinkFlushInput() {
     LinkPump();
-    L.readIndex = L.writeIndex;
+    Link.readIndex = Link.writeIndex;
 }

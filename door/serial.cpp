@@ -34,7 +34,7 @@ struct SerialState {
     struct termios original {};
 };
 
-SerialState S;
+SerialState Serial;
 
 // 2160 ticks of the PC clock (18.2 a second): about two minutes.
 constexpr int64_t kSendBudgetMs = 2160 * 10000 / 182;
@@ -45,20 +45,20 @@ void CloseDevice();
 
 // The device goes back as it was found (DTR kept), then the program ends.
 [[noreturn]] void SerialFail(const std::string& text) {
-    if (S.open) {
+    if (Serial.open) {
         CloseDevice();
         LinkAttach(nullptr);
-    } else if (S.fd >= 0) {
-        close(S.fd);
+    } else if (Serial.fd >= 0) {
+        close(Serial.fd);
     }
-    S = SerialState{};
+    Serial = SerialState{};
     DoorStartupMessage(text);
     EndProgram(0);
 }
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-bool ModemBits(int& bits) { return S.modemLines && ioctl(S.fd, TIOCMGET, &bits) == 0; }
+bool ModemBits(int& bits) { return Serial.modemLines && ioctl(Serial.fd, TIOCMGET, &bits) == 0; }
 
 // Output is held by the modem (CTS low); only then does the budget run.
 bool CtsHeld() {
@@ -67,39 +67,39 @@ bool CtsHeld() {
 }
 
 bool PollHangUp() {
-    struct pollfd p {S.fd, 0, 0};
-    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) S.hungUp = true;
-    return S.hungUp;
+    struct pollfd p {Serial.fd, 0, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) Serial.hungUp = true;
+    return Serial.hungUp;
 }
 
 bool CarrierNow() {
-    if (!S.open || S.hungUp) return false;
+    if (!Serial.open || Serial.hungUp) return false;
     if (PollHangUp()) return false;
     int bits = 0;
-    if (S.modemLines) {
+    if (Serial.modemLines) {
         if (ModemBits(bits)) return (bits & TIOCM_CD) != 0;
-        if (errno == EIO) S.hungUp = true;
-        return !S.hungUp;
+        if (errno == EIO) Serial.hungUp = true;
+        return !Serial.hungUp;
     }
     return true;
 }
 
 void Pump() {
-    if (!S.open || S.hungUp) return;
+    if (!Serial.open || Serial.hungUp) return;
     uint8_t chunk[4096];
     // Bounded, so a flooding caller cannot keep the door in here.
     for (int round = 0; round < 16; ++round) {
-        ssize_t n = read(S.fd, chunk, sizeof chunk);
+        ssize_t n = read(Serial.fd, chunk, sizeof chunk);
         if (n > 0) {
             for (ssize_t i = 0; i < n; ++i) LinkStore(chunk[i]);
             continue;
         }
         if (n == 0) {
-            S.hungUp = true;
+            Serial.hungUp = true;
         } else if (errno == EINTR) {
             continue;
         } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            S.hungUp = true;
+            Serial.hungUp = true;
         }
         break;
     }
@@ -108,10 +108,10 @@ void Pump() {
 // Waits up to a second for room in the device. False when the caller is
 // gone or a signal wants the program to end: the rest is not sent then.
 bool WaitForRoom() {
-    struct pollfd p {S.fd, POLLOUT, 0};
+    struct pollfd p {Serial.fd, POLLOUT, 0};
     int r = poll(&p, 1, 1000);
     if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        S.hungUp = true;
+        Serial.hungUp = true;
         return false;
     }
     if (PendingSignal != 0) return false;
@@ -119,11 +119,11 @@ bool WaitForRoom() {
 }
 
 void Send(const uint8_t* data, size_t length) {
-    if (!S.open || S.hungUp) return;
+    if (!Serial.open || Serial.hungUp) return;
     size_t pos = 0;
     int64_t heldSince = -1;  // when CTS began holding the byte at `pos`
     while (pos < length) {
-        ssize_t n = write(S.fd, data + pos, length - pos);
+        ssize_t n = write(Serial.fd, data + pos, length - pos);
         if (n > 0) {
             pos += static_cast<size_t>(n);
             heldSince = -1;
@@ -131,7 +131,7 @@ void Send(const uint8_t* data, size_t length) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            S.hungUp = true;  // EIO: the other end has gone
+            Serial.hungUp = true;  // EIO: the other end has gone
             return;
         }
         // Held by XOFF (no time limit while carrier lasts) or by CTS (the
@@ -148,26 +148,26 @@ void Send(const uint8_t* data, size_t length) {
     }
 }
 
-int PollFd() { return S.open && !S.hungUp ? S.fd : -1; }
+int PollFd() { return Serial.open && !Serial.hungUp ? Serial.fd : -1; }
 
 void CloseDevice() {
-    if (!S.open) return;
+    if (!Serial.open) return;
     // Let what is queued (the closing screen) reach the caller, within reason.
     int64_t until = MonotonicMs() + kDrainMs;
     int queued = 0;
-    while (!S.hungUp && ioctl(S.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && MonotonicMs() < until) {
+    while (!Serial.hungUp && ioctl(Serial.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && MonotonicMs() < until) {
         if (!CarrierNow()) break;
         SleepMs(20);
     }
     // Output a caller still holds with XOFF would make the close itself wait.
-    if (ioctl(S.fd, TIOCOUTQ, &queued) != 0 || queued > 0) tcflush(S.fd, TCOFLUSH);
+    if (ioctl(Serial.fd, TIOCOUTQ, &queued) != 0 || queued > 0) tcflush(Serial.fd, TCOFLUSH);
     // The BBS gets its settings back, but never with hang-up on close: DTR
     // stays raised and the modem keeps the call.
-    struct termios back = S.original;
+    struct termios back = Serial.original;
     back.c_cflag &= ~HUPCL;
-    tcsetattr(S.fd, TCSANOW, &back);
-    close(S.fd);
-    S = SerialState{};
+    tcsetattr(Serial.fd, TCSANOW, &back);
+    close(Serial.fd);
+    Serial = SerialState{};
 }
 
 const LinkOps kSerialOps{Send, Pump, CarrierNow, PollFd, CloseDevice};
@@ -199,23 +199,23 @@ void SerialOpen(int port) {
     // A local caller (speed 0, as a drop file writes for a sysop logged on
     // at the console) never opens the port, so a missing device cannot keep
     // the sysop out.
-    if (S.open || port < 1 || port > 4 || !CallerIsRemote()) return;
+    if (Serial.open || port < 1 || port > 4 || !CallerIsRemote()) return;
     const char* named = DoorOption("port");
     std::string device = named && *named ? named : "/dev/ttyS" + std::to_string(port - 1);
     SerialOpenDevice(device);
 }
 
 void SerialOpenDevice(const std::string& device) {
-    if (S.open) return;
-    S = SerialState{};
-    S.device = device;
-    S.fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (S.fd < 0) SerialFail("ERROR: Cannot open " + device + ": " + ErrnoText(errno) + "!");
-    if (!isatty(S.fd)) SerialFail("ERROR: " + device + " is not a serial port!");
-    if (tcgetattr(S.fd, &S.original) != 0)
+    if (Serial.open) return;
+    Serial = SerialState{};
+    Serial.device = device;
+    Serial.fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Serial.fd < 0) SerialFail("ERROR: Cannot open " + device + ": " + ErrnoText(errno) + "!");
+    if (!isatty(Serial.fd)) SerialFail("ERROR: " + device + " is not a serial port!");
+    if (tcgetattr(Serial.fd, &Serial.original) != 0)
         SerialFail("ERROR: Cannot set up " + device + ": " + ErrnoText(errno) + "!");
 
-    struct termios t = S.original;
+    struct termios t = Serial.original;
     cfmakeraw(&t);
     t.c_iflag |= IXON | IXANY;
     t.c_iflag &= ~IXOFF;
@@ -225,71 +225,71 @@ void SerialOpenDevice(const std::string& device) {
     // bytes can only mean the line hung up.
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    if (tcsetattr(S.fd, TCSANOW, &t) != 0)
+    if (tcsetattr(Serial.fd, TCSANOW, &t) != 0)
         SerialFail("ERROR: Cannot set up " + device + ": " + ErrnoText(errno) + "!");
 
     int bits = 0;
-    S.modemLines = ioctl(S.fd, TIOCMGET, &bits) == 0;
-    if (S.modemLines) {
+    Serial.modemLines = ioctl(Serial.fd, TIOCMGET, &bits) == 0;
+    if (Serial.modemLines) {
         int raise = TIOCM_DTR | TIOCM_RTS;
-        ioctl(S.fd, TIOCMBIS, &raise);
+        ioctl(Serial.fd, TIOCMBIS, &raise);
     }
-    S.open = true;
+    Serial.open = true;
     LinkAttach(&kSerialOps);
 }
 
 void SerialClose() {
-    if (!S.open) return;
+    if (!Serial.open) return;
     CloseDevice();
     LinkAttach(nullptr);
 }
 
-bool SerialIsOpen() { return S.open; }
+bool SerialIsOpen() { return Serial.open; }
 
 void SerialSetLine(int32_t speed, int dataBits, int parity, int stopBits) {
-    if (!S.open) return;
+    if (!Serial.open) return;
     SerialSetSpeed(speed);
     SerialSetFormat(dataBits, parity, stopBits);
 }
 
 void SerialSetSpeed(int32_t speed) {
-    if (!S.open || speed == 0) return;
+    if (!Serial.open || speed == 0) return;
     int32_t rate = UartRate(speed);
     speed_t code = StandardRate(rate);
     bool done = false;
     if (code != B0) {
         struct termios t {};
-        done = tcgetattr(S.fd, &t) == 0 && cfsetispeed(&t, code) == 0 && cfsetospeed(&t, code) == 0 &&
-               tcsetattr(S.fd, TCSANOW, &t) == 0;
+        done = tcgetattr(Serial.fd, &t) == 0 && cfsetispeed(&t, code) == 0 && cfsetospeed(&t, code) == 0 &&
+               tcsetattr(Serial.fd, TCSANOW, &t) == 0;
     } else if (rate > 0) {
-        done = SerialSetCustomRate(S.fd, rate);
+        done = SerialSetCustomRate(Serial.fd, rate);
     }
-    if (!done) SerialFail("ERROR: Serial port " + S.device + " cannot run at " + std::to_string(speed) + " bps!");
+    if (!done) SerialFail("ERROR: Serial port " + Serial.device + " cannot run at " + std::to_string(speed) + " bps!");
 }
 
 void SerialSetFormat(int dataBits, int parity, int stopBits) {
-    if (!S.open || dataBits < 5 || dataBits > 8 || parity < 0 || parity > 2 || stopBits < 1 || stopBits > 2) return;
+    if (!Serial.open || dataBits < 5 || dataBits > 8 || parity < 0 || parity > 2 || stopBits < 1 || stopBits > 2) return;
     static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     struct termios t {};
-    if (tcgetattr(S.fd, &t) != 0) SerialFail("ERROR: Cannot set up " + S.device + "!");
+    if (tcgetattr(Serial.fd, &t) != 0) SerialFail("ERROR: Cannot set up " + Serial.device + "!");
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
     t.c_cflag |= kSizes[dataBits - 5];
     if (parity == 1) t.c_cflag |= PARENB;
     if (parity == 2) t.c_cflag |= PARENB | PARODD;
     if (stopBits == 2) t.c_cflag |= CSTOPB;
-    if (tcsetattr(S.fd, TCSANOW, &t) != 0)
-        SerialFail("ERROR: Cannot set up " + S.device + ": " + ErrnoText(errno) + "!");
+    if (tcsetattr(Serial.fd, TCSANOW, &t) != 0)
+        SerialFail("ERROR: Cannot set up " + Serial.device + ": " + ErrnoText(errno) + "!");
 }
 
 // The kernel's UART driver programs the FIFO and its trigger level itself;
 // there is nothing for a program to set.
 void SerialSetFifo(int) {}
 
-int32_t SerialLineRate() { return S.open ? SerialRateOf(S.fd) : -1; }
+int32_t SerialLineRate() { return Serial.open ? SerialRateOf(Serial.fd) : -1; }
 
-bool SerialCharReady() { return S.open && LinkCharReady(); }
+bool SerialCharReady() { return Serial.open && LinkCharReady(); }
 
-int SerialReadChar() { return S.open ? LinkReadChar() : 255; }
+int SerialReadChar() { return Serial.open ? LinkReadChar() : 255; }
 
 bool SerialCarrier() {
     Pump();

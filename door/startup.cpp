@@ -28,11 +28,11 @@
 
 namespace {
 
-struct DoorInitState {
+struct StartupState {
     bool shutDown = false;
 };
 
-DoorInitState D;
+StartupState Startup;
 
 std::string Upper(std::string s) {
     for (char& c : s)
@@ -188,8 +188,8 @@ void DoorInit(int argc, char** argv) {
 }
 
 void DoorShutdown() {
-    if (D.shutDown) return;
-    D.shutDown = true;
+    if (Startup.shutDown) return;
+    Startup.shutDown = true;
     DoorSetColor(7, 0);
     SerialClose();
     LinkClose();

@@ -40,7 +40,7 @@ struct SysopState {
     uint8_t chatRows[4 * kScreenCols];  // the four rows a chat half keeps when it scrolls
 };
 
-SysopState Y;
+SysopState Sysop;
 
 // Columns `from`..`to` of a screen row as text.
 std::string RowText(int row, int from, int to) {
@@ -101,12 +101,12 @@ bool OneMinutePassed(long& since) {
 void ScrollChatHalf(ChatParty& p) {
     for (int r = 0; r < 4; ++r)
         for (int c = 1; c <= kScreenCols; ++c)
-            Y.chatRows[r * kScreenCols + c - 1] = ScreenCellAt(c, p.lastRow - 3 + r).ch;
+            Sysop.chatRows[r * kScreenCols + c - 1] = ScreenCellAt(c, p.lastRow - 3 + r).ch;
     DoorGotoXY(1, p.firstRow);
     for (int i = 0; i < 10; ++i) DoorWriteLn("\x1b[K");
     DoorGotoXY(1, p.firstRow);
     DoorSetColor(p.colour, 0);
-    DoorWrite(std::string(reinterpret_cast<const char*>(Y.chatRows), sizeof Y.chatRows));
+    DoorWrite(std::string(reinterpret_cast<const char*>(Sysop.chatRows), sizeof Sysop.chatRows));
 }
 
 void ChatNextLine(ChatParty& p) {
@@ -351,17 +351,17 @@ void DoorChat() {
     InChat = true;
     int col = ScreenWhereX(), row = ScreenWhereY();
     int fg = DoorForeground(), bg = DoorBackground();
-    SaveScreen(1, 1, kScreenCols, kScreenRows, Y.chatSnapshot);
+    SaveScreen(1, 1, kScreenCols, kScreenRows, Sysop.chatSnapshot);
     if (CallerInfo.AnsiEnabled || DoorDetectAnsi()) SplitScreenChat();
     else PlainTextChat();
     InChat = false;
-    GiveScreenBack(Y.chatSnapshot, col, row, fg, bg);
+    GiveScreenBack(Sysop.chatSnapshot, col, row, fg, bg);
 }
 
 void DoorShell() {
     int col = ScreenWhereX(), row = ScreenWhereY();
     int fg = DoorForeground(), bg = DoorBackground();
-    SaveScreen(1, 1, kScreenCols, kScreenRows, Y.shellSnapshot);
+    SaveScreen(1, 1, kScreenCols, kScreenRows, Sysop.shellSnapshot);
     DoorSetColor(14, 0);
     DoorWriteLn("");
     DoorWriteLn("Your sysop has dropped to DOS.....");
@@ -383,8 +383,8 @@ void DoorShell() {
     // The shell is a process of its own: a "cd" there leaves the door's
     // directory as it was, so there is nothing to change back.
 
-    RestoreScreen(1, 1, kScreenCols, kScreenRows, Y.shellSnapshot);
+    RestoreScreen(1, 1, kScreenCols, kScreenRows, Sysop.shellSnapshot);
     ScreenGotoXY(col, row);
     TermRedrawAll();
-    GiveScreenBack(Y.shellSnapshot, col, row, fg, bg);
+    GiveScreenBack(Sysop.shellSnapshot, col, row, fg, bg);
 }

@@ -19,7 +19,7 @@ struct TerminationState {
     bool done = false;
 };
 
-TerminationState T;
+TerminationState Termination;
 
 struct ErrorEntry {
     int code;
@@ -103,13 +103,13 @@ void ErrorReport(const ProgramEnd& end) {
 }
 
 void TerminationReset() {
-    T = TerminationState{};
+    Termination = TerminationState{};
     SetTerminationRunning(false);
     ForgetLastWords();
 }
 
 int RunTerminationChain(const ProgramEnd& end) {
-    if (T.done || TerminationRunning()) return end.code;
+    if (Termination.done || TerminationRunning()) return end.code;
     SetTerminationRunning(true);
     try {
         ErrorReport(end);
@@ -121,7 +121,7 @@ int RunTerminationChain(const ProgramEnd& end) {
     }
     TermStop();
     ReplayLastWords();
-    T.done = true;
+    Termination.done = true;
     return end.code;
 }
 

@@ -1,5 +1,5 @@
-// The host clock: local date and time (D7), monotonic time, and waits that
-// block instead of spinning (D8).
+// The host clock: the local date and time (what the game shows, logs and
+// keeps), a monotonic clock, and waits that block instead of spinning.
 #pragma once
 #include <cstdint>
 

@@ -14,7 +14,7 @@ struct ScreenState {
     int bells = 0;
 };
 
-ScreenState S = [] {
+ScreenState Screen = [] {
     ScreenState s;
     for (auto& r : s.cells)
         for (auto& c : r) c = {' ', 7};
@@ -22,18 +22,18 @@ ScreenState S = [] {
     return s;
 }();
 
-void MarkRow(int row) { S.dirty |= 1u << (row - 1); }
+void MarkRow(int row) { Screen.dirty |= 1u << (row - 1); }
 
 void ClearRect(int left, int top, int right, int bottom) {
     for (int r = top; r <= bottom; ++r) {
-        for (int c = left; c <= right; ++c) S.cells[r - 1][c - 1] = {' ', S.attr};
+        for (int c = left; c <= right; ++c) Screen.cells[r - 1][c - 1] = {' ', Screen.attr};
         MarkRow(r);
     }
 }
 
 void LineFeed() {
-    if (S.row < S.winBottom) {
-        ++S.row;
+    if (Screen.row < Screen.winBottom) {
+        ++Screen.row;
     } else {
         ScreenScrollUp();
     }
@@ -50,90 +50,90 @@ bool ClipToScreen(int& left, int& top, int& right, int& bottom) {
 }  // namespace
 
 void ScreenReset() {
-    S.attr = 7;
-    S.winLeft = 1, S.winTop = 1, S.winRight = kScreenCols, S.winBottom = kScreenRows;
+    Screen.attr = 7;
+    Screen.winLeft = 1, Screen.winTop = 1, Screen.winRight = kScreenCols, Screen.winBottom = kScreenRows;
     ClearRect(1, 1, kScreenCols, kScreenRows);
-    S.col = 1, S.row = 1;
+    Screen.col = 1, Screen.row = 1;
 }
 
 void ScreenSetWindow(int left, int top, int right, int bottom) {
     if (left < 1 || top < 1 || right > kScreenCols || bottom > kScreenRows || left > right || top > bottom)
         return;
-    S.winLeft = left, S.winTop = top, S.winRight = right, S.winBottom = bottom;
-    S.col = left, S.row = top;
+    Screen.winLeft = left, Screen.winTop = top, Screen.winRight = right, Screen.winBottom = bottom;
+    Screen.col = left, Screen.row = top;
 }
 
 void ScreenGetWindow(int& left, int& top, int& right, int& bottom) {
-    left = S.winLeft, top = S.winTop, right = S.winRight, bottom = S.winBottom;
+    left = Screen.winLeft, top = Screen.winTop, right = Screen.winRight, bottom = Screen.winBottom;
 }
 
 void ScreenGotoXY(int col, int row) {
-    int c = S.winLeft + col - 1, r = S.winTop + row - 1;
-    if (col < 1 || row < 1 || c > S.winRight || r > S.winBottom) return;
-    S.col = c, S.row = r;
+    int c = Screen.winLeft + col - 1, r = Screen.winTop + row - 1;
+    if (col < 1 || row < 1 || c > Screen.winRight || r > Screen.winBottom) return;
+    Screen.col = c, Screen.row = r;
 }
 
-int ScreenWhereX() { return S.col - S.winLeft + 1; }
-int ScreenWhereY() { return S.row - S.winTop + 1; }
-int ScreenCursorCol() { return S.col; }
-int ScreenCursorRow() { return S.row; }
+int ScreenWhereX() { return Screen.col - Screen.winLeft + 1; }
+int ScreenWhereY() { return Screen.row - Screen.winTop + 1; }
+int ScreenCursorCol() { return Screen.col; }
+int ScreenCursorRow() { return Screen.row; }
 
-void ScreenSetAttr(uint8_t attr) { S.attr = attr; }
-uint8_t ScreenAttr() { return S.attr; }
+void ScreenSetAttr(uint8_t attr) { Screen.attr = attr; }
+uint8_t ScreenAttr() { return Screen.attr; }
 
 void ScreenPutChar(uint8_t ch) {
     switch (ch) {
     case 7:
-        ++S.bells;
+        ++Screen.bells;
         return;
     case 8:
-        if (S.col > S.winLeft) --S.col;
+        if (Screen.col > Screen.winLeft) --Screen.col;
         return;
     case 10:
         LineFeed();
         return;
     case 13:
-        S.col = S.winLeft;
+        Screen.col = Screen.winLeft;
         return;
     default:
-        S.cells[S.row - 1][S.col - 1] = {ch, S.attr};
-        MarkRow(S.row);
-        if (S.col < S.winRight) {
-            ++S.col;
+        Screen.cells[Screen.row - 1][Screen.col - 1] = {ch, Screen.attr};
+        MarkRow(Screen.row);
+        if (Screen.col < Screen.winRight) {
+            ++Screen.col;
         } else {
-            S.col = S.winLeft;
+            Screen.col = Screen.winLeft;
             LineFeed();
         }
     }
 }
 
 void ScreenClearWindow() {
-    ClearRect(S.winLeft, S.winTop, S.winRight, S.winBottom);
-    S.col = S.winLeft, S.row = S.winTop;
+    ClearRect(Screen.winLeft, Screen.winTop, Screen.winRight, Screen.winBottom);
+    Screen.col = Screen.winLeft, Screen.row = Screen.winTop;
 }
 
 void ScreenClearEol() { 
-    for (int c = S.col; c <= S.winRight; ++c) S.cells[S.row - 1][c - 1] = {' ', S.attr};
-    MarkRow(S.row);
+    for (int c = Screen.col; c <= Screen.winRight; ++c) Screen.cells[Screen.row - 1][c - 1] = {' ', Screen.attr};
+    MarkRow(Screen.row);
 }
 
 void ScreenScrollUp() {
-    for (int r = S.winTop; r < S.winBottom; ++r) {
-        std::copy(&S.cells[r][S.winLeft - 1], &S.cells[r][S.winRight], &S.cells[r - 1][S.winLeft - 1]);
+    for (int r = Screen.winTop; r < Screen.winBottom; ++r) {
+        std::copy(&Screen.cells[r][Screen.winLeft - 1], &Screen.cells[r][Screen.winRight], &Screen.cells[r - 1][Screen.winLeft - 1]);
         MarkRow(r);
     }
-    for (int c = S.winLeft; c <= S.winRight; ++c) S.cells[S.winBottom - 1][c - 1] = {' ', S.attr};
-    MarkRow(S.winBottom);
+    for (int c = Screen.winLeft; c <= Screen.winRight; ++c) Screen.cells[Screen.winBottom - 1][c - 1] = {' ', Screen.attr};
+    MarkRow(Screen.winBottom);
 }
 
 ScreenCell ScreenCellAt(int col, int row) {
     if (col < 1 || row < 1 || col > kScreenCols || row > kScreenRows) return {' ', 7};
-    return S.cells[row - 1][col - 1];
+    return Screen.cells[row - 1][col - 1];
 }
 
 void ScreenSetCell(int col, int row, ScreenCell cell) {
     if (col < 1 || row < 1 || col > kScreenCols || row > kScreenRows) return;
-    S.cells[row - 1][col - 1] = cell;
+    Screen.cells[row - 1][col - 1] = cell;
     MarkRow(row);
 }
 
@@ -142,8 +142,8 @@ void ScreenSave(int left, int top, int right, int bottom, uint8_t* buffer) {
     for (int r = top; r <= bottom; ++r)
         for (int c = left; c <= right; ++c) {
             uint8_t* p = buffer + 160 * (r - 1) + 2 * (c - 1);
-            p[0] = S.cells[r - 1][c - 1].ch;
-            p[1] = S.cells[r - 1][c - 1].attr;
+            p[0] = Screen.cells[r - 1][c - 1].ch;
+            p[1] = Screen.cells[r - 1][c - 1].attr;
         }
 }
 
@@ -152,20 +152,20 @@ void ScreenRestore(int left, int top, int right, int bottom, const uint8_t* buff
     for (int r = top; r <= bottom; ++r) {
         for (int c = left; c <= right; ++c) {
             const uint8_t* p = buffer + 160 * (r - 1) + 2 * (c - 1);
-            S.cells[r - 1][c - 1] = {p[0], p[1]};
+            Screen.cells[r - 1][c - 1] = {p[0], p[1]};
         }
         MarkRow(r);
     }
 }
 
 uint32_t ScreenTakeDirtyRows() {
-    uint32_t d = S.dirty;
-    S.dirty = 0;
+    uint32_t d = Screen.dirty;
+    Screen.dirty = 0;
     return d;
 }
 
 int ScreenTakeBells() {
-    int b = S.bells;
-    S.bells = 0;
+    int b = Screen.bells;
+    Screen.bells = 0;
     return b;
 }

@@ -38,7 +38,7 @@ struct KeyCode {
     uint8_t scan;
 };
 
-struct TermState {
+struct TerminalState {
     bool tried = false;
     bool guardInstalled = false;
     volatile sig_atomic_t active = 0;
@@ -65,7 +65,7 @@ struct TermState {
     int pendingScan = -1;  // second byte of an extended key in the byte stream
 };
 
-TermState T;
+TerminalState Terminal;
 
 // PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 // 6 brown, 7 light grey) to the curses colour.
@@ -95,11 +95,11 @@ void WriteFully(int fd, const char* data, size_t length) {
 
 // Only async-signal-safe calls: it runs inside a crash handler.
 void RestoreFromSignal() {
-    if (!T.active) return;
-    T.active = 0;
-    if (T.mouseOn) WriteFully(T.outFd, T.mouseOffSeq, T.mouseOffLen);
-    WriteFully(T.outFd, T.restoreSeq, T.restoreLen);
-    tcsetattr(T.inFd, TCSANOW, &T.saved);
+    if (!Terminal.active) return;
+    Terminal.active = 0;
+    if (Terminal.mouseOn) WriteFully(Terminal.outFd, Terminal.mouseOffSeq, Terminal.mouseOffLen);
+    WriteFully(Terminal.outFd, Terminal.restoreSeq, Terminal.restoreLen);
+    tcsetattr(Terminal.inFd, TCSANOW, &Terminal.saved);
 }
 
 void OnGuardSignal(int sig) {
@@ -117,7 +117,7 @@ void OnGuardSignal(int sig) {
     errno = savedErrno;
 }
 
-void OnWindowChange(int) { T.resized = 1; }
+void OnWindowChange(int) { Terminal.resized = 1; }
 
 bool SignalIsDefault(int sig) {
     struct sigaction current {};
@@ -136,8 +136,8 @@ void InstallHandler(int sig, void (*handler)(int)) {
 // Signals someone else already handles (zavkeno's own handlers) call TermStop
 // themselves; only the ones left at their default get the guard.
 void InstallGuard() {
-    if (T.guardInstalled) return;
-    T.guardInstalled = true;
+    if (Terminal.guardInstalled) return;
+    Terminal.guardInstalled = true;
     std::atexit(TermStop);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGINT, SIGTERM, SIGHUP})
         if (SignalIsDefault(sig)) InstallHandler(sig, OnGuardSignal);
@@ -145,15 +145,15 @@ void InstallGuard() {
 }
 
 void BuildRestoreSequences() {
-    T.restoreLen = 0;
-    AppendSeq(T.restoreSeq, sizeof T.restoreSeq, T.restoreLen, tigetstr("sgr0"));
-    AppendSeq(T.restoreSeq, sizeof T.restoreSeq, T.restoreLen, tigetstr("cnorm"));
-    AppendSeq(T.restoreSeq, sizeof T.restoreSeq, T.restoreLen, tigetstr("rmkx"));
-    AppendSeq(T.restoreSeq, sizeof T.restoreSeq, T.restoreLen, tigetstr("rmcup"));
-    AppendSeq(T.restoreSeq, sizeof T.restoreSeq, T.restoreLen, "\r\n");
-    T.mouseOffLen = 0;
+    Terminal.restoreLen = 0;
+    AppendSeq(Terminal.restoreSeq, sizeof Terminal.restoreSeq, Terminal.restoreLen, tigetstr("sgr0"));
+    AppendSeq(Terminal.restoreSeq, sizeof Terminal.restoreSeq, Terminal.restoreLen, tigetstr("cnorm"));
+    AppendSeq(Terminal.restoreSeq, sizeof Terminal.restoreSeq, Terminal.restoreLen, tigetstr("rmkx"));
+    AppendSeq(Terminal.restoreSeq, sizeof Terminal.restoreSeq, Terminal.restoreLen, tigetstr("rmcup"));
+    AppendSeq(Terminal.restoreSeq, sizeof Terminal.restoreSeq, Terminal.restoreLen, "\r\n");
+    Terminal.mouseOffLen = 0;
     if (ValidString(tigetstr("kmous")))
-        AppendSeq(T.mouseOffSeq, sizeof T.mouseOffSeq, T.mouseOffLen, "\033[?1006l\033[?1003l\033[?1002l\033[?1000l");
+        AppendSeq(Terminal.mouseOffSeq, sizeof Terminal.mouseOffSeq, Terminal.mouseOffLen, "\033[?1006l\033[?1003l\033[?1002l\033[?1000l");
 }
 
 // ---- start-up ----
@@ -176,7 +176,7 @@ void SelectUtf8Locale() {
 // nothing to draw the model on (TERM=dumb, an unknown TERM).
 bool TerminalCanDraw() {
     int err = 0;
-    if (setupterm(nullptr, T.outFd, &err) != OK || err != 1) return false;
+    if (setupterm(nullptr, Terminal.outFd, &err) != OK || err != 1) return false;
     bool ok = ValidString(tigetstr("cup"));
     del_curterm(cur_term);
     return ok;
@@ -186,29 +186,29 @@ void BuildGlyphs() {
     for (int b = 0; b < 256; ++b) {
         wchar_t wc = static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(b)));
         if (wcwidth(wc) != 1) wc = (b >= 32 && b < 127) ? static_cast<wchar_t>(b) : L'?';
-        T.glyph[b][0] = wc;
-        T.glyph[b][1] = 0;
+        Terminal.glyph[b][0] = wc;
+        Terminal.glyph[b][1] = 0;
     }
 }
 
 void BuildColours() {
-    T.mode = ColourMode::kMono;
+    Terminal.mode = ColourMode::kMono;
     if (has_colors() && start_color() == OK && COLORS >= 8) {
-        if (COLORS >= 16 && COLOR_PAIRS > 128) T.mode = ColourMode::kSixteen;
-        else if (COLOR_PAIRS > 64) T.mode = ColourMode::kEight;
+        if (COLORS >= 16 && COLOR_PAIRS > 128) Terminal.mode = ColourMode::kSixteen;
+        else if (COLOR_PAIRS > 64) Terminal.mode = ColourMode::kEight;
         else if (COLOR_PAIRS == 64 && assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK)
-            T.mode = ColourMode::kEightDefault;
+            Terminal.mode = ColourMode::kEightDefault;
     }
-    if (T.mode == ColourMode::kSixteen) {
+    if (Terminal.mode == ColourMode::kSixteen) {
         for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 16; ++fg)
                 init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
                           kCursesColour[bg]);
-    } else if (T.mode == ColourMode::kEight) {
+    } else if (Terminal.mode == ColourMode::kEight) {
         for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 8; ++fg)
                 init_pair(static_cast<short>(1 + bg * 8 + fg), kCursesColour[fg], kCursesColour[bg]);
-    } else if (T.mode == ColourMode::kEightDefault) {
+    } else if (Terminal.mode == ColourMode::kEightDefault) {
         // Pair 0 is the terminal's default, taken as light grey on black.
         for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < 8; ++fg)
@@ -219,7 +219,7 @@ void BuildColours() {
         int fg = a & 15, bg = (a >> 4) & 7;
         attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
         short pair = 0;
-        switch (T.mode) {
+        switch (Terminal.mode) {
         case ColourMode::kSixteen: pair = static_cast<short>(1 + bg * 16 + fg); break;
         case ColourMode::kEight: pair = static_cast<short>(1 + bg * 8 + (fg & 7)); break;
         case ColourMode::kEightDefault: pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7)); break;
@@ -227,9 +227,9 @@ void BuildColours() {
             if (bg != 0) at |= A_REVERSE;
             break;
         }
-        if (T.mode != ColourMode::kSixteen && (fg & 8)) at |= A_BOLD;
-        T.cellAttrs[a] = at;
-        T.cellPair[a] = pair;
+        if (Terminal.mode != ColourMode::kSixteen && (fg & 8)) at |= A_BOLD;
+        Terminal.cellAttrs[a] = at;
+        Terminal.cellPair[a] = pair;
     }
 }
 
@@ -283,14 +283,14 @@ const ModifiedKey kModifiedKeys[] = {
 };
 
 void MapKeyCode(int code, uint8_t scan) {
-    for (const KeyCode& k : T.keyCodes)
+    for (const KeyCode& k : Terminal.keyCodes)
         if (k.code == code) return;
-    T.keyCodes.push_back({code, scan});
+    Terminal.keyCodes.push_back({code, scan});
 }
 
 // Needs keypad() on: ncurses loads the terminal's key table then.
 void BuildKeyTable() {
-    T.keyCodes.clear();
+    Terminal.keyCodes.clear();
     define_key("\033[Z", KEY_BTAB);
     for (const AlternateKey& k : kAlternateKeys)
         if (key_defined(k.seq) == 0) define_key(k.seq, k.code);
@@ -316,7 +316,7 @@ void BuildKeyTable() {
 
 // ---- drawing ----
 
-bool Drawable() { return T.active && !T.suspended && !T.gone; }
+bool Drawable() { return Terminal.active && !Terminal.suspended && !Terminal.gone; }
 
 void DrawRow(int row) {
     if (row > LINES) return;
@@ -324,7 +324,7 @@ void DrawRow(int row) {
     cchar_t line[kScreenCols];
     for (int c = 0; c < width; ++c) {
         ScreenCell cell = ScreenCellAt(c + 1, row);
-        setcchar(&line[c], T.glyph[cell.ch], T.cellAttrs[cell.attr], T.cellPair[cell.attr], nullptr);
+        setcchar(&line[c], Terminal.glyph[cell.ch], Terminal.cellAttrs[cell.attr], Terminal.cellPair[cell.attr], nullptr);
     }
     mvwadd_wchnstr(stdscr, row - 1, 0, line, width);
 }
@@ -346,23 +346,23 @@ void RedrawEverything() {
 }
 
 void FollowWindowSize() {
-    if (!T.resized) return;
-    T.resized = 0;
+    if (!Terminal.resized) return;
+    Terminal.resized = 0;
     struct winsize ws {};
-    if (ioctl(T.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
+    if (ioctl(Terminal.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
     RedrawEverything();
 }
 
 // ---- keys ----
 
 void MarkGone() {
-    T.gone = true;
-    T.keys.clear();
-    T.pendingScan = -1;
+    Terminal.gone = true;
+    Terminal.keys.clear();
+    Terminal.pendingScan = -1;
 }
 
 void Queue(PcKey key) {
-    if (T.keys.size() < kMaxQueuedKeys) T.keys.push_back(key);
+    if (Terminal.keys.size() < kMaxQueuedKeys) Terminal.keys.push_back(key);
 }
 
 void QueueChar(uint8_t ch) { Queue(PcKey{ch, 0, 0, 0}); }
@@ -419,7 +419,7 @@ void DecodeKeyCode(int code) {
     case KEY_RESIZE: RedrawEverything(); return;
     default: break;
     }
-    for (const KeyCode& k : T.keyCodes)
+    for (const KeyCode& k : Terminal.keyCodes)
         if (k.code == code) {
             QueueScan(k.scan);
             return;
@@ -459,7 +459,7 @@ void ReadAllKeys() {
 // Whether the keyboard has bytes; notices a terminal that went away.
 bool InputReady() {
     if (!Drawable()) return false;
-    struct pollfd p {T.inFd, POLLIN, 0};
+    struct pollfd p {Terminal.inFd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return false;
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
         MarkGone();
@@ -467,7 +467,7 @@ bool InputReady() {
     }
     if (!(p.revents & POLLIN)) return false;
     int pending = 0;
-    if (ioctl(T.inFd, FIONREAD, &pending) == 0 && pending == 0) {  // readable yet empty: end of input
+    if (ioctl(Terminal.inFd, FIONREAD, &pending) == 0 && pending == 0) {  // readable yet empty: end of input
         MarkGone();
         return false;
     }
@@ -477,22 +477,22 @@ bool InputReady() {
 }  // namespace
 
 bool TermStart() {
-    if (T.tried) return T.active;
-    T.tried = true;
-    T.inFd = STDIN_FILENO;
-    T.outFd = STDOUT_FILENO;
-    if (!isatty(T.inFd) || !isatty(T.outFd)) return false;
-    if (tcgetattr(T.inFd, &T.saved) != 0) return false;
+    if (Terminal.tried) return Terminal.active;
+    Terminal.tried = true;
+    Terminal.inFd = STDIN_FILENO;
+    Terminal.outFd = STDOUT_FILENO;
+    if (!isatty(Terminal.inFd) || !isatty(Terminal.outFd)) return false;
+    if (tcgetattr(Terminal.inFd, &Terminal.saved) != 0) return false;
     SelectUtf8Locale();
     if (!TerminalCanDraw()) return false;
 
     InstallGuard();
-    T.screen = newterm(nullptr, stdout, stdin);
-    if (T.screen == nullptr) {
-        tcsetattr(T.inFd, TCSANOW, &T.saved);
+    Terminal.screen = newterm(nullptr, stdout, stdin);
+    if (Terminal.screen == nullptr) {
+        tcsetattr(Terminal.inFd, TCSANOW, &Terminal.saved);
         return false;
     }
-    set_term(T.screen);
+    set_term(Terminal.screen);
     raw();
     noecho();
     nonl();
@@ -506,31 +506,31 @@ bool TermStart() {
     BuildColours();
     BuildKeyTable();
     BuildRestoreSequences();
-    T.active = 1;
-    if (!T.cursorVisible) curs_set(0);
+    Terminal.active = 1;
+    if (!Terminal.cursorVisible) curs_set(0);
     RedrawEverything();
     return true;
 }
 
 void TermStop() {
-    if (!T.active) return;
-    T.active = 0;
-    if (!T.suspended) {
-        if (T.mouseOn) mousemask(0, nullptr);
+    if (!Terminal.active) return;
+    Terminal.active = 0;
+    if (!Terminal.suspended) {
+        if (Terminal.mouseOn) mousemask(0, nullptr);
         endwin();
     }
-    T.mouseOn = false;
-    T.suspended = false;
+    Terminal.mouseOn = false;
+    Terminal.suspended = false;
     // The screen is not freed: TermStop may run inside a crash handler, and
     // the presenter does not start twice.
-    tcsetattr(T.inFd, TCSANOW, &T.saved);
-    T.keys.clear();
-    T.pendingScan = -1;
+    tcsetattr(Terminal.inFd, TCSANOW, &Terminal.saved);
+    Terminal.keys.clear();
+    Terminal.pendingScan = -1;
 }
 
-bool TermActive() { return T.active; }
+bool TermActive() { return Terminal.active; }
 
-bool TermSizeAtLeast(int cols, int rows) { return T.active && COLS >= cols && LINES >= rows; }
+bool TermSizeAtLeast(int cols, int rows) { return Terminal.active && COLS >= cols && LINES >= rows; }
 
 void TermShow() {
     if (!Drawable()) return;
@@ -550,31 +550,31 @@ void TermRedrawAll() {
 }
 
 void TermCursorVisible(bool visible) {
-    T.cursorVisible = visible;
+    Terminal.cursorVisible = visible;
     if (Drawable()) curs_set(visible ? 1 : 0);
 }
 
-int TermInputFd() { return Drawable() ? T.inFd : -1; }
+int TermInputFd() { return Drawable() ? Terminal.inFd : -1; }
 
 bool TermKeyWaiting() {
     // Waits that only look for keys (the setup form) follow a resize here.
     if (Drawable()) FollowWindowSize();
     if (InputReady()) ReadAllKeys();
-    return !T.keys.empty();
+    return !Terminal.keys.empty();
 }
 
 bool TermTakeKey(PcKey& key) {
-    if (T.keys.empty()) TermKeyWaiting();
-    if (T.keys.empty()) return false;
-    key = T.keys.front();
-    T.keys.pop_front();
+    if (Terminal.keys.empty()) TermKeyWaiting();
+    if (Terminal.keys.empty()) return false;
+    key = Terminal.keys.front();
+    Terminal.keys.pop_front();
     return true;
 }
 
 int TermReadKeyByte() {
-    if (T.pendingScan >= 0) {
-        int scan = T.pendingScan;
-        T.pendingScan = -1;
+    if (Terminal.pendingScan >= 0) {
+        int scan = Terminal.pendingScan;
+        Terminal.pendingScan = -1;
         return scan;
     }
     PcKey key{};
@@ -583,13 +583,13 @@ int TermReadKeyByte() {
         if (!TermTakeKey(key)) return -1;
     } while (key.scan >= kScanMouseMove);
     if (key.scan == 0) return key.ch;
-    T.pendingScan = key.scan;
+    Terminal.pendingScan = key.scan;
     return 0;
 }
 
 void TermEnableMouse(bool on) {
-    if (!Drawable() || on == T.mouseOn) return;
-    T.mouseOn = on;
+    if (!Drawable() || on == Terminal.mouseOn) return;
+    Terminal.mouseOn = on;
     if (on) {
         mouseinterval(0);
         mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED |
@@ -598,30 +598,30 @@ void TermEnableMouse(bool on) {
                   nullptr);
         // Pointer movement without a button needs the terminal's any-event
         // tracking, which the terminal description does not switch on.
-        if (T.mouseOffLen > 0) WriteFully(T.outFd, "\033[?1003h", 8);
+        if (Terminal.mouseOffLen > 0) WriteFully(Terminal.outFd, "\033[?1003h", 8);
     } else {
-        if (T.mouseOffLen > 0) WriteFully(T.outFd, "\033[?1003l", 8);
+        if (Terminal.mouseOffLen > 0) WriteFully(Terminal.outFd, "\033[?1003l", 8);
         mousemask(0, nullptr);
     }
 }
 
 bool TermGone() {
-    if (Drawable() && !T.gone) InputReady();
-    return T.gone;
+    if (Drawable() && !Terminal.gone) InputReady();
+    return Terminal.gone;
 }
 
 void TermSuspend() {
     if (!Drawable()) return;
     def_prog_mode();
     endwin();
-    T.suspended = true;
+    Terminal.suspended = true;
 }
 
 void TermResume() {
-    if (!T.active || !T.suspended) return;
-    T.suspended = false;
+    if (!Terminal.active || !Terminal.suspended) return;
+    Terminal.suspended = false;
     reset_prog_mode();
-    curs_set(T.cursorVisible ? 1 : 0);
-    T.resized = 1;  // the child may have seen another window size
+    curs_set(Terminal.cursorVisible ? 1 : 0);
+    Terminal.resized = 1;  // the child may have seen another window size
     FollowWindowSize();
 }
