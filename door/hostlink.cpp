@@ -200,3 +200,7 @@ void HostLinkOpen() {
     HostLink.inFd = HostLink.outFd = fd, HostLink.socket = socket;
     Attach();
 }
+
+void HostLinkRestoreFromSignal() {
+    if (HostLink.rawSet) tcsetattr(HostLink.inFd, TCSAFLUSH, &HostLink.savedTermios);
+}

@@ -8,3 +8,6 @@ void HostLinkOpen();
 // The open line DOOR32.SYS hands over: a socket, or (comm type 1) the
 // descriptor of a serial device. Options on the command line win.
 void SetDropFileHandle(int fd, bool socket);
+// Async-signal-safe, for the crash path: a terminal line made raw gets its
+// settings back, nothing else.
+void HostLinkRestoreFromSignal();

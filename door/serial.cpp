@@ -32,6 +32,7 @@ struct SerialState {
     bool hungUp = false;      // end of file, EIO or POLLHUP seen
     std::string device;
     struct termios original {};
+    struct termios handBack {};  // `original` without hang-up on close
 };
 
 SerialState Serial;
@@ -161,11 +162,7 @@ void CloseDevice() {
     }
     // Output a caller still holds with XOFF would make the close itself wait.
     if (ioctl(Serial.fd, TIOCOUTQ, &queued) != 0 || queued > 0) tcflush(Serial.fd, TCOFLUSH);
-    // The BBS gets its settings back, but never with hang-up on close: DTR
-    // stays raised and the modem keeps the call.
-    struct termios back = Serial.original;
-    back.c_cflag &= ~HUPCL;
-    tcsetattr(Serial.fd, TCSANOW, &back);
+    tcsetattr(Serial.fd, TCSANOW, &Serial.handBack);
     close(Serial.fd);
     Serial = SerialState{};
 }
@@ -214,6 +211,11 @@ void SerialOpenDevice(const std::string& device) {
     if (!isatty(Serial.fd)) SerialFail("ERROR: " + device + " is not a serial port!");
     if (tcgetattr(Serial.fd, &Serial.original) != 0)
         SerialFail("ERROR: Cannot set up " + device + ": " + ErrnoText(errno) + "!");
+
+    // The BBS gets its settings back, but never with hang-up on close: DTR
+    // stays raised and the modem keeps the call.
+    Serial.handBack = Serial.original;
+    Serial.handBack.c_cflag &= ~HUPCL;
 
     struct termios t = Serial.original;
     cfmakeraw(&t);
@@ -300,4 +302,8 @@ void SerialSendChar(uint8_t byte) { Send(&byte, 1); }
 
 void SerialSendText(const std::string& text) {
     Send(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void SerialRestoreFromSignal() {
+    if (Serial.open) tcsetattr(Serial.fd, TCSANOW, &Serial.handBack);
 }

@@ -15,6 +15,9 @@ void SerialOpenDevice(const std::string& device);
 // with DTR left raised so the modem keeps the call. Nothing when closed.
 void SerialClose();
 bool SerialIsOpen();
+// Async-signal-safe, for the crash path: the device's settings as it was
+// found (DTR kept), nothing else.
+void SerialRestoreFromSignal();
 
 // Only while open. SerialSetSpeed(0) leaves the speed alone; a speed the
 // device refuses ends the program with a line on the local screen.

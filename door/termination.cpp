@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "door/hostlink.h"
 #include "door/messages.h"
+#include "door/serial.h"
 #include "door/signals.h"
 #include "door/startup.h"
 #include "platform/cp437.h"
@@ -49,6 +51,29 @@ const ErrorEntry kErrors[] = {
     {215, "Arithmetic overflow error."}, {216, "General Protection fault."},
 };
 
+constexpr size_t kReportLineRoom = 64;
+
+// "Program terminated with error number NNN." without stdio, so the crash
+// path can use it too.
+void ReportFirstLine(int code, char (&out)[kReportLineRoom]) {
+    const char* lead = "Program terminated with error number ";
+    size_t at = 0;
+    while (lead[at] != '\0') {
+        out[at] = lead[at];
+        ++at;
+    }
+    char digits[12];
+    int count = 0;
+    unsigned value = code < 0 ? 0u - static_cast<unsigned>(code) : static_cast<unsigned>(code);
+    do digits[count++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) != 0);
+    if (code < 0) digits[count++] = '-';
+    for (int pad = count; pad < 3; ++pad) out[at++] = ' ';
+    while (count > 0) out[at++] = digits[--count];
+    out[at++] = '.';
+    out[at] = '\0';
+}
+
 void WriteLocalLine(const std::string& text) {
     for (char c : text) ScreenPutChar(static_cast<uint8_t>(c));
     ScreenPutChar('\r');
@@ -57,9 +82,40 @@ void WriteLocalLine(const std::string& text) {
 
 void OnRequestSignal(int sig) { PendingSignal = sig; }
 
+void WriteAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void WriteText(int fd, const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0') ++length;
+    WriteAll(fd, text, length);
+}
+
+// The crash path. The fault may have struck anywhere, inside malloc or
+// ncurses too, so this calls async-signal-safe functions only (write,
+// tcsetattr, _exit) on state prepared beforehand: no allocation, no stdio,
+// no ncurses, no exceptions, nothing of the ordinary chain. The caller's
+// line and the sysop's terminal get their settings back, the report goes to
+// standard error once the terminal is itself again, and the program ends
+// with the fault's number.
 void OnCrashSignal(int sig) {
     int code = sig == SIGFPE ? 200 : 216;
-    RunTerminationChain(ProgramEnd{code, true});
+    SerialRestoreFromSignal();
+    HostLinkRestoreFromSignal();
+    TermRestoreFromSignal();
+    char first[kReportLineRoom];
+    ReportFirstLine(code, first);
+    WriteText(STDERR_FILENO, first);
+    WriteText(STDERR_FILENO, "\n");
+    WriteText(STDERR_FILENO, ErrorPrefix(code));
+    WriteText(STDERR_FILENO, ErrorText(code));
+    WriteText(STDERR_FILENO, "\n");
     _exit(code);
 }
 
@@ -92,8 +148,8 @@ void ErrorReport(const ProgramEnd& end) {
     if (!end.fault) return;
     ScreenSetAttr(7);
     ScreenClearWindow();
-    char first[64];
-    std::snprintf(first, sizeof first, "Program terminated with error number %3d.", end.code);
+    char first[kReportLineRoom];
+    ReportFirstLine(end.code, first);
     std::string second = std::string(ErrorPrefix(end.code)) + ErrorText(end.code);
     WriteLocalLine(first);
     WriteLocalLine(second);

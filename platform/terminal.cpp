@@ -93,18 +93,9 @@ void WriteFully(int fd, const char* data, size_t length) {
     }
 }
 
-// Only async-signal-safe calls: it runs inside a crash handler.
-void RestoreFromSignal() {
-    if (!Terminal.active) return;
-    Terminal.active = 0;
-    if (Terminal.mouseOn) WriteFully(Terminal.outFd, Terminal.mouseOffSeq, Terminal.mouseOffLen);
-    WriteFully(Terminal.outFd, Terminal.restoreSeq, Terminal.restoreLen);
-    tcsetattr(Terminal.inFd, TCSANOW, &Terminal.saved);
-}
-
 void OnGuardSignal(int sig) {
     int savedErrno = errno;
-    RestoreFromSignal();
+    TermRestoreFromSignal();
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -529,6 +520,15 @@ void TermStop() {
 }
 
 bool TermActive() { return Terminal.active; }
+
+// Only async-signal-safe calls: it runs inside a crash handler.
+void TermRestoreFromSignal() {
+    if (!Terminal.active) return;
+    Terminal.active = 0;
+    if (Terminal.mouseOn) WriteFully(Terminal.outFd, Terminal.mouseOffSeq, Terminal.mouseOffLen);
+    WriteFully(Terminal.outFd, Terminal.restoreSeq, Terminal.restoreLen);
+    tcsetattr(Terminal.inFd, TCSANOW, &Terminal.saved);
+}
 
 bool TermSizeAtLeast(int cols, int rows) { return Terminal.active && COLS >= cols && LINES >= rows; }
 

@@ -39,6 +39,10 @@ bool TermStart();
 // path to exit.
 void TermStop();
 bool TermActive();
+// Async-signal-safe, for a crash handler that then ends the program with
+// _exit: writes the prepared restore sequence and gives the terminal its
+// settings back; ncurses is not called.
+void TermRestoreFromSignal();
 
 // Minimum size the caller of TermStart needs; false when the terminal is smaller.
 bool TermSizeAtLeast(int cols, int rows);

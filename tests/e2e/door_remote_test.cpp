@@ -1,7 +1,10 @@
 // A remote caller on a pseudo-terminal serial line: the caller's ANSI-BBS
 // terminal and the sysop's screen show the same game, the status line stays
 // local, and a hang-up ends the door.
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -75,6 +78,31 @@ TEST(DoorRemote, HangUpEndsTheDoorWithZero) {
     EXPECT_FALSE(g.p->sysop.Seen("Program terminated"));
     EXPECT_TRUE(g.p->TerminalRestored());
     EXPECT_TRUE(g.p->NoProcessLeft());
+}
+
+// A crash while the caller is on the line: the report and its number as on
+// a local game, and the serial device goes back to the BBS as it was found
+// (here raw, without the door's flow control), DTR kept.
+TEST(DoorRemote, CrashHandsTheLineBackAsFound) {
+    RemoteGame g;
+    ASSERT_TRUE(g.AtTitle());
+    int line = open(g.p->portPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    termios during{};
+    ASSERT_EQ(tcgetattr(line, &during), 0);
+    EXPECT_TRUE(during.c_cflag & CRTSCTS);
+    g.p->Signal(SIGSEGV);
+    ASSERT_TRUE(g.p->ExitsWith(216));
+    EXPECT_TRUE(g.p->sysop.Contains("Program terminated with error number 216.")) << g.p->sysop.Dump();
+    EXPECT_TRUE(g.p->sysop.Contains("CRITICAL ERROR: General Protection fault.")) << g.p->sysop.Dump();
+    EXPECT_TRUE(g.p->TerminalRestored());
+    termios after{};
+    ASSERT_EQ(tcgetattr(line, &after), 0);
+    close(line);
+    EXPECT_FALSE(after.c_cflag & (CRTSCTS | HUPCL));
+    EXPECT_FALSE(after.c_iflag & (IXON | IXANY));
+    // Nothing of the report reaches the caller.
+    EXPECT_EQ(g.p->callerRaw.find("Program terminated"), std::string::npos);
 }
 
 }  // namespace
