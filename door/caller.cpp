@@ -1,6 +1,7 @@
 #include "door/caller.h"
 
 #include "platform/clock.h"
+#include "platform/cp437.h"
 
 CallerInfoRecord CallerInfo;
 int16_t ComPort = 0;
@@ -12,12 +13,7 @@ std::string CutText(std::string text) {
     return text;
 }
 
-std::string CleanName(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text)
-        if (c >= 32 && c != 127) out += static_cast<char>(c);
-    return CutText(out);
-}
+std::string CleanName(const std::string& text) { return CutText(WithoutControlBytes(text)); }
 
 void CallerReset() {
     CallerInfo = CallerInfoRecord{};

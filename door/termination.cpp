@@ -122,8 +122,7 @@ void OnCrashSignal(int sig) {
 void ReplayLastWords() {
     for (const std::string& line : LastWords()) {
         std::string out;
-        for (unsigned char c : line)
-            if (c >= 32 && c != 127) out += Cp437ToUtf8(c);
+        for (char c : WithoutControlBytes(line)) out += Cp437ToUtf8(static_cast<uint8_t>(c));
         std::fprintf(stderr, "%s\n", out.c_str());
     }
     ForgetLastWords();

@@ -66,3 +66,12 @@ int UnicodeToCp437(char32_t cp) {
     if (cp == 0x2302) return 127;
     return -1;
 }
+
+std::string WithoutControlBytes(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 32 && u != 127) out += c;
+    }
+    return out;
+}

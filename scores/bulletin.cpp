@@ -6,6 +6,7 @@
 #include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "players/playerfile.h"
 #include "scores/hiscore.h"
@@ -26,14 +27,7 @@ constexpr const char* kCrLf = "\r\n";
 
 // Names come from HISCORE.DAT, which any program may have written: no control
 // byte of one may reach a caller's terminal through the bulletin.
-std::string PrintableName(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 32 && u != 127) out += c;
-    }
-    return out;
-}
+std::string PrintableName(const std::string& name) { return WithoutControlBytes(name); }
 
 int DayOfEntryDate(const std::string& date) {
     if (date.size() < 4) return 0;
