@@ -1,6 +1,8 @@
 // The sysop's terminal: shows the screen model through ncursesw and decodes
 // local keys into PC key codes. Without a usable terminal it runs headless:
-// nothing is drawn and no key ever arrives.
+// nothing is drawn and no key ever arrives. This header is the whole
+// interface; the presenter, the key decoding and the restore guard share
+// their state through terminal_internal.h, which nothing else includes.
 #pragma once
 #include <cstdint>
 
@@ -35,8 +37,8 @@ struct PcKey {
 // ncurses can drive; returns whether it did. Installs the restore guard for
 // signals and exit first.
 bool TermStart();
-// Restores the terminal; safe to call more than once and from a signal handler's
-// path to exit.
+// Restores the terminal through ncurses; safe to call more than once, but
+// not from a signal handler (TermRestoreFromSignal is for that).
 void TermStop();
 bool TermActive();
 // Async-signal-safe, for a crash handler that then ends the program with
