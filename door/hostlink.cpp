@@ -59,8 +59,9 @@ void WriteRaw(const std::string& bytes) {
             HostLink.hungUp = true;
             return;
         }
-        ssize_t n = HostLink.socket ? send(HostLink.outFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT)
-                             : write(HostLink.outFd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = HostLink.socket
+                        ? send(HostLink.outFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                        : write(HostLink.outFd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             NoteHangUp(errno);
@@ -107,7 +108,8 @@ void HostPump() {
             return;
         }
         unsigned char buf[4096];
-        ssize_t n = HostLink.socket ? recv(HostLink.inFd, buf, sizeof buf, MSG_DONTWAIT) : read(HostLink.inFd, buf, sizeof buf);
+        ssize_t n =
+            HostLink.socket ? recv(HostLink.inFd, buf, sizeof buf, MSG_DONTWAIT) : read(HostLink.inFd, buf, sizeof buf);
         if (n == 0) {
             HostLink.hungUp = true;
             return;

@@ -270,7 +270,8 @@ void SerialSetSpeed(int32_t speed) {
 }
 
 void SerialSetFormat(int dataBits, int parity, int stopBits) {
-    if (!Serial.open || dataBits < 5 || dataBits > 8 || parity < 0 || parity > 2 || stopBits < 1 || stopBits > 2) return;
+    if (!Serial.open || dataBits < 5 || dataBits > 8 || parity < 0 || parity > 2 || stopBits < 1 || stopBits > 2)
+        return;
     static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     struct termios t {};
     if (tcgetattr(Serial.fd, &t) != 0) SerialFail("ERROR: Cannot set up " + Serial.device + "!");

@@ -119,10 +119,12 @@ void ScreenClearEol() {
 
 void ScreenScrollUp() {
     for (int r = Screen.winTop; r < Screen.winBottom; ++r) {
-        std::copy(&Screen.cells[r][Screen.winLeft - 1], &Screen.cells[r][Screen.winRight], &Screen.cells[r - 1][Screen.winLeft - 1]);
+        std::copy(&Screen.cells[r][Screen.winLeft - 1], &Screen.cells[r][Screen.winRight],
+                  &Screen.cells[r - 1][Screen.winLeft - 1]);
         MarkRow(r);
     }
-    for (int c = Screen.winLeft; c <= Screen.winRight; ++c) Screen.cells[Screen.winBottom - 1][c - 1] = {' ', Screen.attr};
+    for (int c = Screen.winLeft; c <= Screen.winRight; ++c)
+        Screen.cells[Screen.winBottom - 1][c - 1] = {' ', Screen.attr};
     MarkRow(Screen.winBottom);
 }
 

@@ -88,7 +88,8 @@ void TermBuildRestoreSequences() {
     AppendSeq(Terminal.restoreSeq, sizeof Terminal.restoreSeq, Terminal.restoreLen, "\r\n");
     Terminal.mouseOffLen = 0;
     if (TermValidString(tigetstr("kmous")))
-        AppendSeq(Terminal.mouseOffSeq, sizeof Terminal.mouseOffSeq, Terminal.mouseOffLen, "\033[?1006l\033[?1003l\033[?1002l\033[?1000l");
+        AppendSeq(Terminal.mouseOffSeq, sizeof Terminal.mouseOffSeq, Terminal.mouseOffLen,
+                  "\033[?1006l\033[?1003l\033[?1002l\033[?1000l");
 }
 
 void TermStop() {

@@ -110,7 +110,8 @@ void DrawRow(int row) {
     cchar_t line[kScreenCols];
     for (int c = 0; c < width; ++c) {
         ScreenCell cell = ScreenCellAt(c + 1, row);
-        setcchar(&line[c], Terminal.glyph[cell.ch], Terminal.cellAttrs[cell.attr], Terminal.cellPair[cell.attr], nullptr);
+        setcchar(&line[c], Terminal.glyph[cell.ch], Terminal.cellAttrs[cell.attr], Terminal.cellPair[cell.attr],
+                 nullptr);
     }
     mvwadd_wchnstr(stdscr, row - 1, 0, line, width);
 }
