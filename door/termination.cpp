@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "door/hostlink.h"
@@ -12,6 +13,7 @@
 #include "door/signals.h"
 #include "door/startup.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -82,24 +84,11 @@ void WriteLocalLine(const std::string& text) {
 
 void OnRequestSignal(int sig) { PendingSignal = sig; }
 
-void WriteAll(int fd, const char* text, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, text, length);
-        if (n <= 0) return;
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
-void WriteText(int fd, const char* text) {
-    size_t length = 0;
-    while (text[length] != '\0') ++length;
-    WriteAll(fd, text, length);
-}
+void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
 
 // The crash path. The fault may have struck anywhere, inside malloc or
 // ncurses too, so this calls async-signal-safe functions only (write,
-// tcsetattr, _exit) on state prepared beforehand: no allocation, no stdio,
+// strlen, tcsetattr, _exit) on state prepared beforehand: no allocation, no stdio,
 // no ncurses, no exceptions, nothing of the ordinary chain. The caller's
 // line and the sysop's terminal get their settings back, the report goes to
 // standard error once the terminal is itself again, and the program ends

@@ -42,7 +42,8 @@ void UnlockRange(int fd, int64_t start, int64_t length);
 
 // Full write of a buffer at an offset; false with errno set on failure.
 bool WriteAllAt(int fd, const void* data, size_t length, int64_t offset);
-// Full write at the current position.
+// Full write at the current position. Async-signal-safe (write only), so
+// crash handlers use it too.
 bool WriteAll(int fd, const void* data, size_t length);
 // Read up to `length` bytes at an offset; returns the bytes read or -1.
 long ReadAt(int fd, void* data, size_t length, int64_t offset);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/terminal.h"
 #include "platform/terminal_internal.h"
 
@@ -59,15 +60,6 @@ void InstallHandler(int sig, void (*handler)(int)) {
 
 bool TermValidString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
 
-void TermWriteFully(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n <= 0) return;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
 // Signals someone else already handles (zavkeno's own handlers) restore the
 // terminal themselves; only the ones left at their default get the guard.
 void TermInstallGuard() {
@@ -111,7 +103,7 @@ void TermStop() {
 void TermRestoreFromSignal() {
     if (!Terminal.active) return;
     Terminal.active = 0;
-    if (Terminal.mouseOn) TermWriteFully(Terminal.outFd, Terminal.mouseOffSeq, Terminal.mouseOffLen);
-    TermWriteFully(Terminal.outFd, Terminal.restoreSeq, Terminal.restoreLen);
+    if (Terminal.mouseOn) WriteAll(Terminal.outFd, Terminal.mouseOffSeq, Terminal.mouseOffLen);
+    WriteAll(Terminal.outFd, Terminal.restoreSeq, Terminal.restoreLen);
     tcsetattr(Terminal.inFd, TCSANOW, &Terminal.saved);
 }

@@ -53,8 +53,6 @@ extern TerminalState Terminal;
 
 // A terminfo string that exists (tigetstr gives nullptr or -1 otherwise).
 bool TermValidString(const char* s);
-// Writes all of it; async-signal-safe.
-void TermWriteFully(int fd, const char* data, size_t length);
 
 // Restore guard: the handlers for signals nobody else handles and the exit
 // hook; the restore sequences, built once ncurses knows the terminal.

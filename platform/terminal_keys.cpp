@@ -10,6 +10,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
 #include "platform/terminal_internal.h"
 
@@ -270,9 +271,9 @@ void TermEnableMouse(bool on) {
                   nullptr);
         // Pointer movement without a button needs the terminal's any-event
         // tracking, which the terminal description does not switch on.
-        if (Terminal.mouseOffLen > 0) TermWriteFully(Terminal.outFd, "\033[?1003h", 8);
+        if (Terminal.mouseOffLen > 0) WriteAll(Terminal.outFd, "\033[?1003h", 8);
     } else {
-        if (Terminal.mouseOffLen > 0) TermWriteFully(Terminal.outFd, "\033[?1003l", 8);
+        if (Terminal.mouseOffLen > 0) WriteAll(Terminal.outFd, "\033[?1003l", 8);
         mousemask(0, nullptr);
     }
 }
