@@ -3,36 +3,14 @@
 // the signals and hang-ups of the host.
 #include <signal.h>
 
-#include <memory>
-
-#include "tests/e2e/harness.h"
+#include "tests/e2e/games.h"
 
 namespace {
 
 using e2e::GameDir;
+using e2e::LocalGame;
 using e2e::Program;
 using e2e::RunOptions;
-
-// A local game logged on and waiting at the title screen's key.
-struct LocalGame {
-    explicit LocalGame(RunOptions o = {}) {
-        dir.WriteConfig(e2e::DefaultConfig(dir));
-        o.args = {"ZAVKENO.CFG", "/L"};
-        o.cwd = dir.path;
-        p = std::make_unique<Program>(e2e::ZavkenoPath(), o);
-    }
-    ::testing::AssertionResult LogOn() {
-        auto prompt = p->WaitSysop("Please enter your name: ");
-        if (!prompt) return prompt;
-        p->TypeSysop("Jo Caller\r");
-        auto waiting = p->WaitSysop("Press a key to continue");
-        p->WaitQuiet(200);
-        return waiting;
-    }
-
-    GameDir dir;
-    std::unique_ptr<Program> p;
-};
 
 // The row holding `text` on the screen the sysop saw last (the alternate
 // screen the program left, else the screen now), and its colour.

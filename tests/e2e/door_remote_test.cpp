@@ -6,39 +6,24 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <memory>
-
-#include "tests/e2e/harness.h"
+#include "tests/e2e/games.h"
 
 namespace {
 
 using e2e::GameDir;
 using e2e::Program;
+using e2e::RemoteGame;
 
-struct RemoteGame {
-    RemoteGame() {
-        dir.WriteConfig(e2e::DefaultConfig(dir));
-        e2e::DoorSys caller;
-        caller.minutesLeft = 45;
-        dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(caller));
-        e2e::RunOptions o;
-        o.args = {"ZAVKENO.CFG"};
-        o.cwd = dir.path;
-        o.callerLine = true;
-        p = std::make_unique<Program>(e2e::ZavkenoPath(), o);
-    }
-    ::testing::AssertionResult AtTitle() {
-        auto shown = p->WaitCaller("Press a key to continue");
-        p->WaitQuiet(300);
-        return shown;
-    }
-    GameDir dir;
-    std::unique_ptr<Program> p;
-};
+// John Caller with 45 minutes left.
+e2e::DoorSys FortyFiveMinutes() {
+    e2e::DoorSys d;
+    d.minutesLeft = 45;
+    return d;
+}
 
 TEST(DoorRemote, CallerSeesWhatTheSysopSees) {
-    RemoteGame g;
-    ASSERT_TRUE(g.AtTitle());
+    RemoteGame g({}, FortyFiveMinutes());
+    ASSERT_TRUE(g.CallerSees("Press a key to continue"));
     const e2e::Screen& sysop = g.p->sysop;
     const e2e::Screen& caller = g.p->caller;
     // Two independent interpreters of the same bytes agree on every cell.
@@ -70,8 +55,8 @@ TEST(DoorRemote, CallerSeesWhatTheSysopSees) {
 }
 
 TEST(DoorRemote, HangUpEndsTheDoorWithZero) {
-    RemoteGame g;
-    ASSERT_TRUE(g.AtTitle());
+    RemoteGame g({}, FortyFiveMinutes());
+    ASSERT_TRUE(g.CallerSees("Press a key to continue"));
     g.p->DropCarrier();
     ASSERT_TRUE(g.p->ExitsWith(0, 10));
     EXPECT_TRUE(g.p->sysop.Seen("Loss of Carrier Detected!  Returning to BBS!")) << g.p->sysop.Dump();
@@ -84,8 +69,8 @@ TEST(DoorRemote, HangUpEndsTheDoorWithZero) {
 // a local game, and the serial device goes back to the BBS as it was found
 // (here raw, without the door's flow control), DTR kept.
 TEST(DoorRemote, CrashHandsTheLineBackAsFound) {
-    RemoteGame g;
-    ASSERT_TRUE(g.AtTitle());
+    RemoteGame g({}, FortyFiveMinutes());
+    ASSERT_TRUE(g.CallerSees("Press a key to continue"));
     int line = open(g.p->portPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(line, 0);
     termios during{};

@@ -5,29 +5,16 @@
 #include <fstream>
 #include <regex>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/games.h"
 
 namespace {
 
 using e2e::GameDir;
+using e2e::LocalRun;
 using e2e::Program;
 using e2e::RunOptions;
+using e2e::Shows;
 using e2e::SourceFile;
-
-// Waits for a text, then for the program to settle in its key wait, so the
-// next key is not thrown away with the type-ahead.
-::testing::AssertionResult Shows(Program& p, std::string_view text) {
-    auto r = p.WaitSysop(text);
-    if (r) p.WaitQuiet(150);
-    return r;
-}
-
-RunOptions LocalRun(const GameDir& dir) {
-    RunOptions o;
-    o.args = {"ZAVKENO.CFG", "/L"};
-    o.cwd = dir.path;
-    return o;
-}
 
 // Local logon up to the title screen.
 void LogOn(Program& p, const char* name = "JOHN SMITH") {

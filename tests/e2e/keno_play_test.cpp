@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/games.h"
 #include "tests/e2e/scores_files.h"
 #include "tests/keno/board_picture.h"
 #include "tests/support/text.h"
@@ -19,11 +19,11 @@ namespace {
 const char* kWhen = "@2026-05-14 10:00:00";  // day 14, a Thursday
 constexpr int kDay = 14;
 
+using e2e::Answer;
+
 e2e::RunOptions CallerRun(const e2e::GameDir& dir, const std::string& seed) {
-    e2e::RunOptions o;
-    o.args = {"ZAVKENO.CFG", "--seed=" + seed};
-    o.cwd = dir.path;
-    o.callerLine = true;
+    e2e::RunOptions o = e2e::CallerRun(dir);
+    o.args.push_back("--seed=" + seed);
     o.faketime = kWhen;
     return o;
 }
@@ -37,16 +37,6 @@ void SetUpGame(const e2e::GameDir& dir, int32_t money, int gamesLeft, int32_t ja
     t.monthStamp = t.dayStamp = "05/14/26";
     t.jackpot = jackpot;
     dir.Write("HISCORE.DAT", HighScoreFile(t));
-}
-
-// Prompts throw away keys typed before they wait: answer the `nth` showing
-// of a prompt once it is out and the program has gone quiet.
-void Answer(e2e::Program& p, const std::string& prompt, const std::string& key, size_t nth = 1) {
-    ASSERT_TRUE(p.WaitUntil([&] { return CountOf(p.callerRaw, prompt) >= nth; }, 20))
-        << "waiting for \"" << prompt << "\"\n"
-        << p.caller.Dump();
-    p.WaitQuiet(250);
-    p.TypeCaller(key);
 }
 
 void ToTheBoard(e2e::Program& p) {

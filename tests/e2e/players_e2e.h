@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/games.h"
 
 namespace players_e2e {
 
@@ -84,23 +84,15 @@ inline std::string Centred(const std::string& text, size_t width) {
     return std::string(left, ' ') + text + std::string(width - text.size() - left, ' ');
 }
 
+using e2e::Shows;
+
 // A local game in `dir` on the default configuration (4 games a day, 2 extra
 // days from day 5), its clock starting at `when` ("2026-05-05 10:00:00").
 inline e2e::RunOptions LocalRun(const e2e::GameDir& dir, const std::string& when) {
     dir.WriteConfig(e2e::DefaultConfig(dir));
-    e2e::RunOptions o;
-    o.args = {"ZAVKENO.CFG", "/L"};
-    o.cwd = dir.path;
+    e2e::RunOptions o = e2e::LocalRun(dir);
     o.faketime = "@" + when;
     return o;
-}
-
-// Waits for a text, then for the program to settle in its key wait, so the
-// next key is not thrown away with the type-ahead.
-inline ::testing::AssertionResult Shows(e2e::Program& p, std::string_view text, double seconds = 10) {
-    auto r = p.WaitSysop(text, seconds);
-    if (r) p.WaitQuiet(150);
-    return r;
 }
 
 // Local logon, past the title screen, to the main menu.

@@ -5,76 +5,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <memory>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/games.h"
 
 namespace {
 
 using e2e::GameDir;
 using e2e::Program;
+using e2e::RemoteGame;
 using e2e::RunOptions;
 using e2e::SourceFile;
-
-// A remote game on node 1 with a caller line.
-struct RemoteGame {
-    explicit RemoteGame(const std::vector<std::pair<std::string, std::string>>& env = {},
-                        const e2e::DoorSys& door = {}) {
-        dir.WriteConfig(e2e::DefaultConfig(dir));
-        dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(door));
-        Start(env);
-    }
-    struct DropFile {
-        std::string name, data;
-    };
-    explicit RemoteGame(const DropFile& drop) {
-        dir.WriteConfig(e2e::DefaultConfig(dir));
-        dir.Write("node1/" + drop.name, drop.data);
-        Start({});
-    }
-    void Start(const std::vector<std::pair<std::string, std::string>>& env) {
-        RunOptions o;
-        o.args = {"ZAVKENO.CFG"};
-        o.cwd = dir.path;
-        o.callerLine = true;
-        o.env = env;
-        p = std::make_unique<Program>(e2e::ZavkenoPath(), o);
-    }
-
-    // Waits for a text on the caller's screen, then for the door to settle
-    // in its key wait.
-    ::testing::AssertionResult CallerSees(std::string_view text, double seconds = 20) {
-        auto r = p->WaitCaller(text, seconds);
-        if (r) p->WaitQuiet(200);
-        return r;
-    }
-    ::testing::AssertionResult ToMenu() {
-        auto title = CallerSees(" Press a key to continue ");
-        if (!title) return title;
-        p->TypeCaller(" ");
-        return CallerSees("Please Choose P, H, I, or Q");
-    }
-    // Quits from the menu, without the scores.
-    ::testing::AssertionResult Quit() {
-        p->TypeCaller("q");
-        if (auto r = CallerSees("Quit Now? [Y]es / [N]o"); !r) return r;
-        p->TypeCaller("y");
-        if (auto r = CallerSees("Would You Like To View The Scores?"); !r) return r;
-        p->TypeCaller("n");
-        return p->ExitsWith(0, 20);
-    }
-    // Rows 1-23 look the same at both ends.
-    ::testing::AssertionResult SameScreens() {
-        for (int row = 1; row <= 23; ++row)
-            if (p->caller.Row(row) != p->sysop.Row(row))
-                return ::testing::AssertionFailure() << "row " << row << " differs\ncaller:\n"
-                                                     << p->caller.Dump() << "\nsysop:\n" << p->sysop.Dump();
-        return ::testing::AssertionSuccess();
-    }
-
-    GameDir dir;
-    std::unique_ptr<Program> p;
-};
 
 TEST(RemoteConsole, CallerFromADoorSysPlaysWhileTheSysopWatches) {
     // The BBS wrote the drop file in lower case.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/games.h"
 
 namespace scores_e2e {
 
@@ -144,10 +144,8 @@ inline std::vector<std::string> BulletinLines(const std::string& text) {
 
 // A remote caller on node 1 with the draws from seed 0, at the given time.
 inline e2e::RunOptions CallerRunAt(const e2e::GameDir& dir, const std::string& when) {
-    e2e::RunOptions o;
-    o.args = {"ZAVKENO.CFG", "--seed=0"};
-    o.cwd = dir.path;
-    o.callerLine = true;
+    e2e::RunOptions o = e2e::CallerRun(dir);
+    o.args.push_back("--seed=0");
     o.faketime = when;
     return o;
 }

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/games.h"
 #include "tests/e2e/scores_files.h"
 
 using namespace scores_e2e;
@@ -17,13 +17,7 @@ void SetUpGame(const e2e::GameDir& dir, const std::string& userName) {
     dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(d));
 }
 
-// Prompts throw away keys typed before they wait: answer once the prompt
-// is out and the program has gone quiet.
-void Answer(e2e::Program& p, const char* prompt, const char* key) {
-    ASSERT_TRUE(p.WaitCallerRaw(prompt, 20));
-    p.WaitQuiet(200);
-    p.TypeCaller(key);
-}
+using e2e::Answer;
 
 // From the title screen through Quit, no scores view, to the end.
 void QuitVisit(e2e::Program& p) {
