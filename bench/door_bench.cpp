@@ -60,10 +60,12 @@ WriteCounts CountWrites(size_t textBytes) {
     caller.baud = "38400";
     dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(caller));
     e2e::RunOptions o;
-    o.args = {"ZAVKENO.CFG", "--bytes=" + std::to_string(textBytes)};
+    o.args = {"ZAVKENO.CFG"};
     o.cwd = dir.path;
     o.callerLine = true;
-    o.env = {{"LD_PRELOAD", ZAV_WRITE_COUNTER}, {"ZAV_COUNT_OUT", dir.File("counts")}};
+    o.env = {{"LD_PRELOAD", ZAV_WRITE_COUNTER},
+             {"ZAV_COUNT_OUT", dir.File("counts")},
+             {"ZAV_TEXT_BYTES", std::to_string(textBytes)}};
     e2e::Program p(ZAV_WRITE_DRIVER, o);
     e2e::ExitResult r = p.WaitExit(30);
     std::ifstream in(dir.File("counts"));

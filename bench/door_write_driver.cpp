@@ -1,9 +1,9 @@
-// A door that starts up, writes one text of --bytes=N bytes (2000 unless
-// given) through the console and ends: the write-call benchmark runs it.
+// A door that starts up, writes one text of ZAV_TEXT_BYTES bytes (2000
+// unless set) through the console and ends: the write-call benchmark runs it.
+// The size is not an option: the door's command line takes its own only.
 #include <cstdlib>
 #include <string>
 
-#include "door/options.h"
 #include "door/output.h"
 #include "door/startup.h"
 #include "door/termination.h"
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     try {
         InstallSignalHandlers();
         DoorInit(argc, argv);
-        const char* bytes = DoorOption("bytes");
+        const char* bytes = std::getenv("ZAV_TEXT_BYTES");
         DoorWrite(SampleText(bytes ? std::strtoul(bytes, nullptr, 10) : 2000));
         EndProgram(0);
     } catch (const ProgramEnd& end) {

@@ -142,15 +142,6 @@ void MakeRaw(int fd) {
     if (tcsetattr(fd, TCSAFLUSH, &raw) == 0) HostLink.rawSet = true;
 }
 
-bool ParseDescriptor(const char* text, int& fd) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < 0 || v > 1000000) return false;
-    fd = static_cast<int>(v);
-    return true;
-}
-
 [[noreturn]] void RefuseHandle(const std::string& text) {
     DoorStartupMessage(text);
     EndProgram(0);
@@ -186,8 +177,9 @@ void HostLinkOpen() {
     }
     int fd = HostLink.dropFileHandle;
     bool socket = HostLink.dropFileSocket;
-    if (const char* text = DoorOption("socket")) {
-        if (!ParseDescriptor(text, fd)) RefuseHandle(std::string("ERROR: Invalid socket handle '") + text + "'!");
+    // The command line's check has taken the number already.
+    if (uint32_t given = 0; DoorNumberOption("socket", given)) {
+        fd = static_cast<int>(given);
         socket = true;
     }
     if (fd < 0) return;

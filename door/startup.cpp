@@ -152,6 +152,16 @@ void CheckIrqArgument() {
     CallerInfo.IrqNumber = static_cast<int16_t>(irq);
 }
 
+// The line goes to the local screen, where there is one, and to standard
+// error once the terminal is restored.
+void RefuseBadCommandLine() {
+    const std::string& fault = DoorCommandLineFault();
+    if (fault.empty()) return;
+    DoorLocalLine(fault);
+    RememberLastWords(fault);
+    EndProgram(kUsageExitCode);
+}
+
 }  // namespace
 
 bool ParseDoorConfig(const std::string& text, DoorConfigLines& config) {
@@ -170,6 +180,7 @@ void DoorInit(int argc, char** argv) {
     ScreenReset();
     // With the caller on standard I/O there is no sysop terminal to draw on.
     if (!DoorOption("stdio")) TermStart();
+    RefuseBadCommandLine();
     Multitasker = 0;  // waits block in poll, so there is no host to yield to
     DoorReadConfig();
     SetFirstName();

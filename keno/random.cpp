@@ -3,8 +3,6 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <string>
 
 #include "door/options.h"
 #include "platform/fatal.h"
@@ -30,15 +28,9 @@ uint32_t HostRandom() {
 }
 
 uint32_t StartingState() {
-    const char* seed = DoorOption("seed");
-    if (seed == nullptr) return HostRandom();
-    std::string text(seed);
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits || errno != 0 || *end != '\0' || value > UINT32_MAX) RunTimeError(106);
-    return static_cast<uint32_t>(value);
+    // The command line's check refuses a seed that is not a number.
+    uint32_t seed = 0;
+    return DoorNumberOption("seed", seed) ? seed : HostRandom();
 }
 
 }  // namespace

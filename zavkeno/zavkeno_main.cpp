@@ -1,11 +1,23 @@
 #include <new>
 #include <stdexcept>
 
+#include "door/options.h"
 #include "door/startup.h"
 #include "door/termination.h"
 #include "zavkeno/flow.h"
+#include "zavkeno/usage.h"
 
 int main(int argc, char** argv) {
+    // Answered before the door touches the terminal or any file.
+    DoorParseCommandLine(argc, argv);
+    if (DoorOption("help")) {
+        ShowUsage();
+        return 0;
+    }
+    if (DoorOption("version")) {
+        ShowVersion();
+        return 0;
+    }
     try {
         InstallSignalHandlers();
         DoorInit(argc, argv);

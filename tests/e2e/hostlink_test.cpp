@@ -365,7 +365,6 @@ TEST(HostSocket, UnusableHandlesAreRefusedWithAMessage) {
     const BadHandleCase cases[] = {
         {"closed descriptor", {"--socket=200"}, {}, false, "ERROR: Socket handle 200 is not open!"},
         {"not a socket", {"--socket=0"}, {}, true, "ERROR: Handle 0 is not a socket!"},
-        {"not a number", {"--socket=x"}, {}, true, "ERROR: Invalid socket handle 'x'!"},
         {"DOOR32 handle -1", {}, {"2", "-1", "38400", "BBS", "1", "John Caller", "J", "10", "30", "1", "1"}, true,
          "ERROR: No line handle in "},
         {"DOOR32 comm type 7", {}, {"7", "3", "38400", "BBS", "1", "John Caller", "J", "10", "30", "1", "1"}, true,
