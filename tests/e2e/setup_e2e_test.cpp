@@ -261,7 +261,8 @@ TEST(SetupE2e, InvalidNumberIsRefusedUntilCorrected) {
     EXPECT_TRUE(p.WaitUntil([&] { return p.sysop.Bells() > bells; }, 5)) << "no bell";
     Type(p, "\x1b");  // takes the old value back
     ASSERT_TRUE(FieldShows(p, 10, "5 ", kEditAttr));
-    EXPECT_FALSE(p.sysop.Contains("Invalid number"));
+    // The message row is wiped after the field is drawn again, maybe in a later write.
+    EXPECT_TRUE(p.WaitUntil([&] { return !p.sysop.Contains("Invalid number"); }, 5)) << p.sysop.Dump();
     p.SysopAlt('d');
     Type(p, "12");
     p.SysopFunctionKey(10);
