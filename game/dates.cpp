@@ -1,5 +1,6 @@
 #include "game/dates.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -23,11 +24,32 @@ std::string DateText() {
     return DateTextOf(now.year, now.month, now.day);
 }
 
+namespace {
+
+// The two digits at `at` as a number, -1 when they are not digits.
+int TwoDigitsAt(const std::string& text, size_t at) {
+    if (text.size() < at + 2) return -1;
+    char a = text[at], b = text[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+}  // namespace
+
 int16_t DayOfDateText(const std::string& dateText) {
-    if (dateText.size() < 5) return 0;
-    char a = dateText[3], b = dateText[4];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
-    return static_cast<int16_t>((a - '0') * 10 + (b - '0'));
+    return static_cast<int16_t>(std::max(TwoDigitsAt(dateText, 3), 0));
+}
+
+int16_t MonthOfDateText(const std::string& dateText) {
+    return static_cast<int16_t>(std::max(TwoDigitsAt(dateText, 0), 0));
+}
+
+int16_t YearOfDateText(const std::string& dateText, int nowYear) {
+    int yy = TwoDigitsAt(dateText, 6);
+    if (yy < 0) return static_cast<int16_t>(nowYear);
+    int year = nowYear - nowYear % 100 + yy;
+    if (year > nowYear) year -= 100;
+    return static_cast<int16_t>(year);
 }
 
 int32_t DayNumber(int16_t year, int16_t month, int16_t day) {

@@ -11,6 +11,12 @@ std::string DateTextOf(int year, int month, int day);
 // The day of the month in characters 4 and 5 of an MM/DD/YY text (0 when
 // they are not digits).
 int16_t DayOfDateText(const std::string& dateText);
+// The month in characters 1 and 2 (0 when they are not digits).
+int16_t MonthOfDateText(const std::string& dateText);
+// The four-digit year of an MM/DD/YY text that is not in the future: the
+// latest year up to `nowYear` that ends in YY (`nowYear` when YY is not
+// two digits).
+int16_t YearOfDateText(const std::string& dateText, int nowYear);
 
 // Julian day number.
 int32_t DayNumber(int16_t year, int16_t month, int16_t day);

@@ -93,8 +93,10 @@ void StartMakeUpDay() {
 }
 
 void MakeUpDayCalendar() {
-    LocalDateTime now = NowLocal();
-    int16_t year = static_cast<int16_t>(now.year), month = static_cast<int16_t>(now.month);
+    // The visit's month, though the clock may have passed midnight (or the
+    // month's end) since: which days are playable counts from the visit's day.
+    int16_t month = MonthOfDateText(Game.TodayText);
+    int16_t year = YearOfDateText(Game.TodayText, NowLocal().year);
     int16_t days = DaysInMonth(year, month);
     int16_t first = DayOfWeek(year, month, 1);
     WriteLog(true, UserLogLine("displayed make up days calendar"));

@@ -1,4 +1,4 @@
-// The make-up days calendar: the current month with each day marked
+// The make-up days calendar: the visit's month with each day marked
 // playable (o) or not (x), and the entry of the day to play.
 #pragma once
 #include <cstdint>

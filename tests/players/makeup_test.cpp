@@ -84,8 +84,7 @@ TEST_F(MakeUpTest, CalendarOfASixWeekMonth) {
 }
 
 TEST_F(MakeUpTest, EntriesAreCheckedUntilAPlayableDayIsChosen) {
-    LocalDateTime now = NowLocal();
-    int days = DaysInMonth(static_cast<int16_t>(now.year), static_cast<int16_t>(now.month));
+    const int days = 31;  // May, the visit's month
     Game.TodayText = "05/15/94";
     Player.Record.Days[3].DayPlayed = 1;
     Game.LeavePlay = Game.Done = Game.NoPlayToday = Game.BulletinsWritten = true;
@@ -124,4 +123,21 @@ TEST_F(MakeUpTest, NinetyNineLeavesPlayAndChangesNothingElse) {
     EXPECT_EQ(Game.PlayDay, 15);
     EXPECT_EQ(Game.PlayedDaysCount, 2);
     EXPECT_EQ(CountOf(FakeLinkTakeSent(), "Invalid day entered!"), 0);
+}
+
+// The clock is never in March 1994: the calendar and the entry check follow
+// the visit's date, as after a midnight passed since the visit began.
+TEST_F(MakeUpTest, CalendarAndEntryFollowTheVisitsDateNotTheClock) {
+    Game.TodayText = "03/31/94";
+    Player.Record.Days[30].DayPlayed = 1;
+    FakeLinkStart("32\r30\r31\r");
+    MakeUpDayCalendar();
+    ASSERT_EQ(DayOfWeek(1994, 3, 1), 3);
+    EXPECT_EQ(ScreenText(23, 2, 22), std::string(14, ' ') + "Mar 1994");
+    EXPECT_EQ(ScreenText(23, 6, 36), WeekRow({nullptr, nullptr, " 1 o", " 2 o", " 3 o", " 4 o", " 5 o"}));
+    EXPECT_EQ(ScreenText(23, 14, 36), WeekRow({"27 o", "28 o", "29 o", "30 x", "31 o", nullptr, nullptr}));
+    std::string sent = FakeLinkTakeSent();
+    EXPECT_EQ(CountOf(sent, "Invalid day entered!"), 1);
+    EXPECT_EQ(CountOf(sent, "You cannot play that day!"), 1);
+    EXPECT_EQ(Game.PlayDay, 31);
 }
