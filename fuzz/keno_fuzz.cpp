@@ -60,7 +60,7 @@ void PrepareVisit(int32_t money, int32_t jackpot, uint8_t gamesLeft) {
     Player.Record.Money = money;
     Player.Record.Days[Game.PlayDay].GamesLeft = gamesLeft;
     WritePlayerRecord(Player.RecordNumber);
-    Game.CurrentMoney = money;
+    Player.SavedMoney = Game.CurrentMoney = money;
     Game.GameNumber = 1;
 }
 

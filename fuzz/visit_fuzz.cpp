@@ -21,6 +21,7 @@
 #include "game/state.h"
 #include "game/text.h"
 #include "platform/files.h"
+#include "players/allowance.h"
 #include "players/player.h"
 #include "players/playerfile.h"
 #include "players/record.h"
@@ -72,7 +73,7 @@ void Visit(bool rip) {
     ReadGameConfigFrom("ZAVKENO.CFG");
     RunMaintenance();
     FindOrCreatePlayer(CallerInfo.FirstName, Words(CallerInfo.UserName, 2, 1));
-    Game.CurrentMoney = Player.Record.Money;
+    if (!MarkPlayerInPlay()) ShowAlreadyPlaying();
     ShowTitleScreen();
     MainMenuLoop();
     PlayLoop();

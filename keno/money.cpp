@@ -7,13 +7,7 @@
 #include "game/text.h"
 #include "keno/board.h"
 #include "keno/random.h"
-
-int32_t AddDollars(int32_t value, int64_t amount) {
-    int64_t sum = int64_t{value} + amount;
-    if (sum > INT32_MAX) return INT32_MAX;
-    if (sum < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(sum);
-}
+#include "platform/numbers.h"
 
 void BonusEvent() {
     if (RandomDraw(3) != 1) return;

@@ -18,3 +18,10 @@ bool ParseDecimal32(std::string_view token, int32_t& value) {
     value = static_cast<int32_t>(v);
     return true;
 }
+
+int32_t AddDollars(int32_t value, int64_t amount) {
+    int64_t sum = int64_t{value} + amount;
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
+}

@@ -84,3 +84,13 @@ void ShowOutOfMoney() {
     WaitMs(2000);
     EndProgram(2);
 }
+
+void ShowAlreadyPlaying() {
+    WriteLog(true, UserLogLine("is already playing on another node"));
+    BeginRefusalScreen();
+    ShowCentred(3, 15, "You are already playing ZAV Keno on another node.");
+    ShowCentred(5, 14, "Returning you to " + CallerInfo.BbsName);
+    GameGotoXY(1, 13);
+    WaitMs(1500);
+    EndProgram(2);
+}

@@ -1,4 +1,4 @@
-// Whether the caller may play today, and the two screens that turn a caller
+// Whether the caller may play today, and the screens that turn a caller
 // away.
 #pragma once
 #include <string>
@@ -9,3 +9,6 @@
 void CheckAllowance();
 [[noreturn]] void ShowDailyLimit();
 [[noreturn]] void ShowOutOfMoney();
+// The caller is in play on another node: one line, back to the BBS with
+// exit code 2, and a log line.
+[[noreturn]] void ShowAlreadyPlaying();

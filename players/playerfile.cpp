@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "players/debug.h"
 #include "players/player.h"
 
@@ -24,6 +25,9 @@ namespace {
 
 struct PlayerFileState {
     int fd = -1;
+    // Records before this one were searched by the last lookup: an append
+    // looks again only from here (records are never removed).
+    int32_t searchedUpTo = 1;
 };
 PlayerFileState PlayerFile;
 
@@ -65,13 +69,10 @@ void RequireOpen() {
     if (PlayerFile.fd < 0) RunTimeError(103);  // file not open
 }
 
-// Writes bytes as record n under its lock. A record that did not exist whole
-// before and could not be written whole is cut off again, so a full disk
-// never leaves half a record behind.
-void WriteRecordBytes(int32_t n, const uint8_t* bytes) {
-    RequireOpen();
-    if (n < 0) RunTimeError(101);
-    LockOrFail(n, 1);
+// Writes bytes as record n; its lock is held. A record that did not exist
+// whole before and could not be written whole is cut off again, so a full
+// disk never leaves half a record behind.
+void WriteLockedRecordBytes(int32_t n, const uint8_t* bytes) {
     int64_t before = FileSize();
     if (!WriteAllAt(PlayerFile.fd, bytes, kPlayerRecordSize, RecordOffset(n))) {
         int err = errno;
@@ -80,7 +81,22 @@ void WriteRecordBytes(int32_t n, const uint8_t* bytes) {
         }
         RunTimeErrorFromErrno(err, 101);
     }
+}
+
+void WriteRecordBytes(int32_t n, const uint8_t* bytes) {
+    RequireOpen();
+    if (n < 0) RunTimeError(101);
+    LockOrFail(n, 1);
+    WriteLockedRecordBytes(n, bytes);
     UnlockOrFail(n, 1);
+}
+
+PlayerRecord RecordInFile(int32_t n) {
+    uint8_t bytes[kPlayerRecordSize];
+    long got = ReadAt(PlayerFile.fd, bytes, sizeof bytes, RecordOffset(n));
+    if (got < 0) RunTimeErrorFromErrno(errno, 100);
+    if (got != kPlayerRecordSize) RunTimeError(100);
+    return DecodePlayerRecord(bytes);
 }
 
 // Key texts as they are stored: upper-cased, cut to their room.
@@ -124,13 +140,14 @@ bool FieldHolds(const uint8_t* field, int room, const FieldPattern& pattern, con
     return field[0] > room && TextFieldEquals(field, room, key);  // a damaged length reads as the whole room
 }
 
-// Number of the first record from 1 on whose keys match, 0 when none does.
-// Leaves that record in the buffer.
-int32_t FindPlayerRecord(const std::string& firstKey, const std::string& lastKey) {
+// Number of the first record from `from` on whose keys match, 0 when none
+// does. Leaves that record in the buffer.
+int32_t FindPlayerRecord(const std::string& firstKey, const std::string& lastKey, int32_t from) {
     int32_t count = PlayerRecordCount();
+    PlayerFile.searchedUpTo = std::max(count, 1);
     FieldPattern firstPattern = PatternOf(firstKey), lastPattern = PatternOf(lastKey);
     std::vector<uint8_t> block(static_cast<size_t>(kPlayerBlockRecords) * kPlayerRecordSize);
-    for (int32_t first = 1; first < count; first += kPlayerBlockRecords) {
+    for (int32_t first = std::max(from, 1); first < count; first += kPlayerBlockRecords) {
         int32_t want = std::min(kPlayerBlockRecords, count - first);
         long got = ReadAt(PlayerFile.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
         if (got < 0) RunTimeErrorFromErrno(errno, 100);
@@ -196,6 +213,7 @@ void OpenPlayerFileAt(const std::string& path) {
         RunTimeErrorFromErrno(errno, 100);
     }
     PlayerFile.fd = fd;
+    PlayerFile.searchedUpTo = 1;
     if (FileSize() >= kPlayerRecordSize) {
         ReadPlayerRecord(0);
         return;
@@ -226,11 +244,12 @@ int32_t PlayerRecordCount() {
 
 void ReadPlayerRecord(int32_t n) {
     RequireOpen();
-    uint8_t bytes[kPlayerRecordSize];
-    long got = ReadAt(PlayerFile.fd, bytes, sizeof bytes, RecordOffset(n));
-    if (got < 0) RunTimeErrorFromErrno(errno, 100);
-    if (got != kPlayerRecordSize) RunTimeError(100);
-    Player.Record = DecodePlayerRecord(bytes);
+    Player.Record = RecordInFile(n);
+}
+
+void ReloadPlayerRecord() {
+    if (PlayerFile.fd < 0 || Player.RecordNumber < 1) return;
+    ReadPlayerRecord(Player.RecordNumber);
 }
 
 void WritePlayerRecord(int32_t n) {
@@ -242,11 +261,14 @@ void WritePlayerRecord(int32_t n) {
 void FindOrCreatePlayer(const std::string& firstName, const std::string& lastName) {
     RequireOpen();
     Player.RecordNumber = 0;
-    int32_t found = FindPlayerRecord(KeyText(firstName, kFirstNameKeyRoom), KeyText(lastName, kLastNameKeyRoom));
+    PlayerFile.searchedUpTo = 1;
+    int32_t found = FindPlayerRecord(KeyText(firstName, kFirstNameKeyRoom), KeyText(lastName, kLastNameKeyRoom), 1);
     if (found > 0)
         Player.RecordNumber = found;
     else
         CreatePlayerRecord();
+    Player.SavedMoney = Player.Record.Money;
+    Game.CurrentMoney = Player.Record.Money;
     Game.PlayedDaysCount = Player.Record.DaysPlayed;
 }
 
@@ -267,27 +289,45 @@ void CreatePlayerRecord() {
     r.FirstNameKey = KeyText(CallerInfo.FirstName, kFirstNameKeyRoom);
     r.LastNameKey = KeyText(Words(CallerInfo.UserName, 2, 1), kLastNameKeyRoom);
     r.LastPlayDate = Game.TodayText;
-    Player.Record = r;
 
     // The count is taken and the record written while record 0 is held, so
-    // two nodes appending at once get two numbers.
+    // two nodes appending at once get two numbers; and a node that appended
+    // this very caller a moment ago is found here, so the caller keeps one
+    // record.
     LockOrFail(0, 1);
+    int32_t found = FindPlayerRecord(r.FirstNameKey, r.LastNameKey, PlayerFile.searchedUpTo);
+    if (found > 0) {
+        UnlockOrFail(0, 1);
+        Player.RecordNumber = found;
+        return;
+    }
+    Player.Record = r;
     Player.RecordNumber = std::max<int32_t>(PlayerRecordCount(), 1);
     WritePlayerRecord(Player.RecordNumber);
+    PlayerFile.searchedUpTo = Player.RecordNumber + 1;
     UnlockOrFail(0, 1);
     DebugSaveTime();
 }
 
+bool MarkPlayerInPlay() {
+    RequireOpen();
+    return TryLockRange(PlayerFile.fd, kInPlayOffset + Player.RecordNumber, 1);
+}
+
 void SavePlayerResults() {
-    PlayerRecord& r = Player.Record;
+    RequireOpen();
+    int32_t n = Player.RecordNumber;
+    if (n < 1) RunTimeError(103);  // no caller's record was looked up
     int d = Game.PlayDay;
     int k = Game.GameNumber - 1;
+    LockOrFail(n, 1);
+    PlayerRecord r = RecordInFile(n);
     if (d >= 1 && d <= 31) {
         int left = r.Days[d].GamesLeft - k;
         r.Days[d].GamesLeft = static_cast<uint8_t>(left > 0 ? left : 0);
     }
     r.TotalGames = static_cast<int16_t>(r.TotalGames + k);
-    r.Money = Game.CurrentMoney;
+    r.Money = AddDollars(r.Money, int64_t{Game.CurrentMoney} - Player.SavedMoney);
     if (d >= 1 && d <= 31) {
         if (r.Days[d].DayPlayed == 0) {
             r.DaysPlayed = static_cast<uint8_t>(r.DaysPlayed + 1);
@@ -296,8 +336,13 @@ void SavePlayerResults() {
         r.Days[d].DayPlayed = 1;
     }
     r.LastPlayDate = Game.TodayText;
+    Player.Record = r;
+    Player.SavedMoney = Game.CurrentMoney = r.Money;
     DebugSaveTime();
-    WritePlayerRecord(Player.RecordNumber);
+    uint8_t bytes[kPlayerRecordSize];
+    EncodePlayerRecord(r, bytes);
+    WriteLockedRecordBytes(n, bytes);
+    UnlockOrFail(n, 1);
 }
 
 void ResetEveryPlayerRecord(const PlayerRecord& image) {

@@ -130,16 +130,6 @@ void ReplaceBulletin(const std::string& path, const std::string& text) {
 
 std::string BulletinText(bool ansi) { return (ansi ? AnsiHeader() : AsciiHeader()) + TableAndCredits(ansi); }
 
-void WriteBulletin(const std::string& path, const std::string& type) {
-    bool ansi = type != "ASCII";
-    std::string text = ansi ? AnsiHeader() : AsciiHeader();
-    MergeCaller();
-    text += TableAndCredits(ansi);
-    ReplaceBulletin(path, text);
-    Game.BulletinsWritten = true;
-    SaveHighScores();
-}
-
 void WriteTableBulletin(const std::string& path, const std::string& type) {
     if (type != "ASCII" && type != "ANSI") return;
     ReplaceBulletin(path, BulletinText(type == "ANSI"));
@@ -149,9 +139,17 @@ void UpdateScores(const std::string& argument) {
     HighScoreLock lock;
     LoadHighScores();
     SettleSharedJackpot();
-    if (argument != "NOUSERUPDATE") SavePlayerResults();
-    WriteBulletin(Game.AsciiBulletinPath, "ASCII");
-    WriteBulletin(Game.AnsiBulletinPath, "ANSI");
+    // Merged as the record stands: another node's maintenance may have reset
+    // or refilled it since this visit last read it.
+    if (argument != "NOUSERUPDATE")
+        SavePlayerResults();
+    else
+        ReloadPlayerRecord();
+    // One merge for both bulletins: merging again could reorder tied players.
+    MergeCaller();
+    WriteTableBulletin(Game.AsciiBulletinPath, "ASCII");
+    WriteTableBulletin(Game.AnsiBulletinPath, "ANSI");
+    Game.BulletinsWritten = true;
     SaveHighScores();
 }
 

@@ -110,7 +110,7 @@ void ReadHighScoreFile() {
 }  // namespace
 
 void EncodeScoreEntry(const ScoreEntry& entry, uint8_t* bytes) {
-    PutText(bytes + 0, 30, entry.EntryName);
+    PutText(bytes + 0, kScoreNameRoom, entry.EntryName);
     PutText(bytes + 31, 8, entry.EntryDate);
     bytes[40] = entry.EntryDays;
     PutI16(bytes + 41, entry.EntryGames);
@@ -119,7 +119,7 @@ void EncodeScoreEntry(const ScoreEntry& entry, uint8_t* bytes) {
 
 ScoreEntry DecodeScoreEntry(const uint8_t* bytes) {
     ScoreEntry e;
-    e.EntryName = GetText(bytes + 0, 30);
+    e.EntryName = GetText(bytes + 0, kScoreNameRoom);
     e.EntryDate = GetText(bytes + 31, 8);
     e.EntryDays = bytes[40];
     e.EntryGames = GetI16(bytes + 41);
@@ -197,8 +197,10 @@ void MergeCaller() {
     ScoreEntry work[12];  // slots 1..11; 11 is the candidate
     for (int k = 1; k <= kScoreSlots; ++k) work[k] = HighScores.Entries[k];
 
-    const std::string& userName = CallerInfo.UserName;
-    std::string key = StripBoth(UpperCase(userName), ' ');
+    // The name as a new slot would store it, cut to its room, so a caller
+    // whose name is longer than that still finds the slot stored last time.
+    std::string stored = UpperCase(CallerInfo.UserName).substr(0, kScoreNameRoom);
+    std::string key = StripBoth(stored, ' ');
     int found = 0;
     for (int k = 1; k <= kScoreSlots && found == 0; ++k)
         if (UpperCase(StripBoth(work[k].EntryName, ' ')) == key) found = k;
@@ -207,7 +209,7 @@ void MergeCaller() {
         work[found] = CallerEntry(work[found].EntryName);
         work[11] = ScoreEntry{};
     } else {
-        work[11] = CallerEntry(UpperCase(userName).substr(0, 30));
+        work[11] = CallerEntry(stored);
     }
 
     // Both passes visit all 121 ordered pairs and swap in place; the order

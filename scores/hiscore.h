@@ -9,6 +9,8 @@
 constexpr int kHighScoreFileSize = 562;
 constexpr int kScoreEntrySize = 47;
 constexpr int kScoreSlots = 10;
+// Characters of a slot's EntryName.
+constexpr int kScoreNameRoom = 30;
 
 // The file and the lock file beside it; both in the game's working directory.
 constexpr const char* kHighScoreFileName = "HISCORE.DAT";

@@ -135,7 +135,7 @@ void GameMain() {
     ReadGameConfig();
     RunMaintenance();
     FindOrCreatePlayer(CallerInfo.FirstName, Words(CallerInfo.UserName, 2, 1));
-    Game.CurrentMoney = Player.Record.Money;
+    if (!MarkPlayerInPlay()) ShowAlreadyPlaying();
 
     ShowTitleScreen();
     WriteLog(false, Repeat('-', 63));

@@ -80,6 +80,8 @@ protected:
 
 }  // namespace
 
+// Each node first creates the same new caller as every other node and saves
+// a run for them: one record, holding every node's run.
 TEST_F(NodesTest, EightNodesAppendingAndSavingAtOnceLoseNoRecord) {
     const int nodes = 8, perNode = 40;
     int go[2];
@@ -91,6 +93,11 @@ TEST_F(NodesTest, EightNodesAppendingAndSavingAtOnceLoseNoRecord) {
             char c;
             if (read(go[0], &c, 1) != 0) _exit(97);  // all start when the pipe closes
             OpenPlayerFileAt(PlayerPath());
+            Visit("Shared Caller", "Shared");
+            Game.PlayDay = 7;
+            Game.GameNumber = 3;
+            Game.CurrentMoney = Player.SavedMoney + 10 * (node + 1);
+            SavePlayerResults();
             for (int i = 0; i < perNode; ++i) {
                 Visit("Node" + std::to_string(node) + " Player" + std::to_string(i), "Node" + std::to_string(node));
                 Game.PlayDay = static_cast<int16_t>(i % 31 + 1);
@@ -106,11 +113,20 @@ TEST_F(NodesTest, EightNodesAppendingAndSavingAtOnceLoseNoRecord) {
     for (pid_t pid : pids) EXPECT_EQ(Reap(pid), 0);
 
     std::string file = ReadWholeFile(PlayerPath());
-    ASSERT_EQ(file.size(), static_cast<size_t>(nodes * perNode + 1) * 106);
+    ASSERT_EQ(file.size(), static_cast<size_t>(nodes * perNode + 2) * 106);
     EXPECT_EQ(file.substr(0, 106), Encoded(PlayerFileHeader()));
     std::set<std::string> seen;
-    for (int n = 1; n <= nodes * perNode; ++n) {
+    for (int n = 1; n <= nodes * perNode + 1; ++n) {
         PlayerRecord r = RecordAt(file, n);
+        if (r.FirstNameKey == "SHARED") {
+            EXPECT_TRUE(seen.insert(r.FirstNameKey).second) << "twice: " << n;
+            EXPECT_EQ(r.TotalGames, 2 * nodes);
+            EXPECT_EQ(r.Money, 100 + 10 * nodes * (nodes + 1) / 2);
+            EXPECT_EQ(r.DaysPlayed, 1);
+            EXPECT_EQ(r.DaysLeft, 2);
+            EXPECT_EQ(r.Days[7].GamesLeft, 0);
+            continue;
+        }
         int node = r.FirstNameKey.size() == 5 ? r.FirstNameKey[4] - '0' : -1;
         int i = r.LastNameKey.size() > 6 ? std::stoi(r.LastNameKey.substr(6)) : -1;
         ASSERT_TRUE(node >= 0 && node < nodes && i >= 0 && i < perNode) << "record " << n;
@@ -121,7 +137,7 @@ TEST_F(NodesTest, EightNodesAppendingAndSavingAtOnceLoseNoRecord) {
         EXPECT_EQ(r.Days[i % 31 + 1].GamesLeft, 2) << n;
         EXPECT_EQ(r.Days[i % 31 + 1].DayPlayed, 1) << n;
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(nodes * perNode));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(nodes * perNode + 1));
 }
 
 TEST_F(NodesTest, ALockHeldForAMomentMakesTheWriterWait) {

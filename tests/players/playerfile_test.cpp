@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <csignal>
+#include <functional>
 #include <random>
 
 #include "players/player.h"
@@ -164,6 +165,72 @@ TEST_F(PlayerFileTest, SavingARunFollowsTheCountingRules) {
     EXPECT_EQ(Player.RecordNumber, 1);
     EXPECT_EQ(Game.PlayedDaysCount, 4);
     EXPECT_EQ(Player.Record.Money, 120);
+}
+
+// Another node changes the record between this visit's lookup and its save:
+// the save applies the run to the record as it stands, so that change stays.
+TEST_F(PlayerFileTest, SavingAppliesTheRunToTheRecordAsItStandsNow) {
+    struct Case {
+        const char* what;
+        std::function<void(PlayerRecord&)> atLookup, meanwhile;
+        int playDay, games;
+        int32_t won;
+        std::function<void(const PlayerRecord&)> check;
+    };
+    auto monthsOfPlay = [](PlayerRecord& r) {
+        r.TotalGames = 20, r.Money = 3000, r.DaysPlayed = 5, r.DaysLeft = 0;
+        r.Days[3] = {0, 1};
+    };
+    const Case cases[] = {
+        {"the month rolled over: the new month plus this run", monthsOfPlay,
+         [](PlayerRecord& r) { r = RecordOf("JOHN", "SMITH"); }, 31, 2, 45,
+         [](const PlayerRecord& r) {
+             EXPECT_EQ(r.TotalGames, 2);
+             EXPECT_EQ(r.Money, 145);
+             EXPECT_EQ(r.DaysPlayed, 1);
+             EXPECT_EQ(r.DaysLeft, 2);
+             EXPECT_EQ(r.Days[31].GamesLeft, 2);
+             EXPECT_EQ(r.Days[31].DayPlayed, 1);
+             EXPECT_EQ(r.Days[3].DayPlayed, 0);
+         }},
+        {"the day's refill of a broke record stays", [](PlayerRecord& r) { r.Money = 0; },
+         [](PlayerRecord& r) { r.Money = 100; }, 10, 0, 0,
+         [](const PlayerRecord& r) { EXPECT_EQ(r.Money, 100); }},
+        {"a save of the same caller from elsewhere is kept", [](PlayerRecord&) {},
+         [](PlayerRecord& r) {
+             r.TotalGames = 4, r.Money = 805, r.DaysPlayed = 1, r.DaysLeft = 2;
+             r.Days[10] = {0, 1};
+         },
+         10, 4, -20,
+         [](const PlayerRecord& r) {
+             EXPECT_EQ(r.TotalGames, 8);
+             EXPECT_EQ(r.Money, 785);
+             EXPECT_EQ(r.DaysPlayed, 1);  // the day counted once
+             EXPECT_EQ(r.DaysLeft, 2);
+             EXPECT_EQ(r.Days[10].GamesLeft, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerRecord r = RecordOf("JOHN", "SMITH");
+        c.atLookup(r);
+        WriteWholeFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(r));
+        OpenPlayerFileAt(PlayerPath());
+        Visit("John Smith", "John");
+        ASSERT_EQ(Player.RecordNumber, 1);
+        c.meanwhile(r);
+        WriteWholeFile(PlayerPath(), Encoded(PlayerFileHeader()) + Encoded(r));
+        Game.PlayDay = static_cast<int16_t>(c.playDay);
+        Game.GameNumber = static_cast<int16_t>(c.games + 1);
+        Game.CurrentMoney += c.won;
+        SavePlayerResults();
+        PlayerRecord saved = RecordAt(ReadWholeFile(PlayerPath()), 1);
+        c.check(saved);
+        EXPECT_EQ(saved.LastPlayDate, "05/10/94");
+        EXPECT_EQ(Encoded(saved), Encoded(Player.Record));
+        EXPECT_EQ(Game.CurrentMoney, saved.Money);
+        ClosePlayerFile();
+    }
 }
 
 TEST_F(PlayerFileTest, DebugRecordsShowTheNewRecordAndTheResultsAboutToBeSaved) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/log.h"
 #include "platform/files.h"
 #include "players/player.h"
 #include "scores/bulletin.h"
@@ -125,31 +126,50 @@ TEST_F(ScoresDir, BothLayoutsByteForByte) {
     EXPECT_FALSE(Game.BulletinsWritten);
 }
 
-TEST_F(ScoresDir, WriteBulletinMergesTheCallerAndChoosesLayoutByType) {
-    SetFixtureTable();
-    CallerInfo.UserName = "Jo Caller";
+// A second merge is not a no-op: with debts in a full table the empty
+// slot it brings in ranks above them. Both bulletins and the saved table come
+// from the one merge.
+TEST_F(ScoresDir, UpdateScoresMergesOnceAndWritesBothBulletinsFromThatTable) {
+    HighScores = HighScoreTable{};
+    HighScores.MonthStamp = HighScores.DayStamp = "05/14/26";
+    const std::pair<const char*, int32_t> slots[10] = {{"IDA", 100}, {"DAVE", 0},   {"KIM", -5}, {"HAL", 0},
+                                                       {"JO", -5},   {"ALICE", 100}, {"CAROL", -5}, {"BOB", 100},
+                                                       {"LEE", 0},   {"GIL", -5}};
+    for (int k = 1; k <= 10; ++k) HighScores.Entries[k] = Entry(slots[k - 1].first, "05/14/26", 1, 4, slots[k - 1].second);
+    CallerInfo.UserName = "Eve";
     Player.Record.LastPlayDate = "05/14/26";
     Player.Record.DaysPlayed = 1;
     Player.Record.TotalGames = 4;
-    Player.Record.Money = 2000;
-    // Anything but exactly "ASCII" is the ANSI layout.
-    WriteBulletin(dir + "/X.TXT", "ascii");
-    std::string ansi = Read(dir + "/X.TXT");
-    EXPECT_NE(ansi.find(ESC "[1;37mJo Caller"), std::string::npos);
-    WriteBulletin(dir + "/Y.TXT", "ASCII");
-    std::string ascii = Read(dir + "/Y.TXT");
-    EXPECT_EQ(ascii.find(ESC), std::string::npos);
-    EXPECT_NE(ascii.find("    " " 2" ".    " "Jo Caller                " "    " " 1" "     " "  4" "       " "14th"
-                         "       " "    $2,000\r\n"),
-              std::string::npos);
-    EXPECT_TRUE(Game.BulletinsWritten);
-    // Saved with the caller merged once, ranked by money.
+    Player.Record.Money = 100;
+    const HighScoreTable before = HighScores;
+    auto order = [] {
+        std::vector<std::string> names;
+        for (int k = 1; k <= 10; ++k) names.push_back(HighScores.Entries[k].EntryName);
+        return names;
+    };
+    MergeCaller();
+    const std::vector<std::string> once = order();
+    MergeCaller();
+    ASSERT_NE(order(), once) << "the fixture must tell one merge from two";
+
+    HighScores = before;
+    SaveHighScores();
+    UpdateScores("NOUSERUPDATE");
     HighScores = HighScoreTable{};
     LoadHighScores();
-    EXPECT_EQ(HighScores.Entries[1].EntryName, "3RD BASE");
-    EXPECT_EQ(HighScores.Entries[2].EntryName, "JO CALLER");
-    EXPECT_EQ(HighScores.Entries[3].EntryName, "MARY-JO O'NEIL");
-    EXPECT_EQ(HighScores.Entries[4].EntryName, "BOB");
+    EXPECT_EQ(order(), once);
+    for (const std::string& path : {Game.AsciiBulletinPath, Game.AnsiBulletinPath}) {
+        std::string b = Read(path);
+        std::vector<size_t> at;
+        for (const std::string& name : once) at.push_back(b.find(ProperCase(name) + " "));
+        for (size_t k = 0; k < at.size(); ++k) {
+            EXPECT_NE(at[k], std::string::npos) << path << " " << once[k];
+            if (k > 0) {
+                EXPECT_LT(at[k - 1], at[k]) << path << " " << once[k];
+            }
+        }
+    }
+    EXPECT_TRUE(Game.BulletinsWritten);
 }
 
 TEST_F(ScoresDir, ControlBytesInStoredNamesNeverReachTheBulletin) {
