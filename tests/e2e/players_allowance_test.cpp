@@ -186,4 +186,41 @@ TEST(PlayersAllowance, MakeUpCalendarOfAMonthStartingOnSundayAndADayPlayedAndSav
     EXPECT_EQ(saved.dayPlayed[5], 0);
 }
 
+// A visit begun on March 31 that opens the calendar after midnight: March,
+// with the days playable as the visit's day gives them, and a March day
+// played and saved.
+TEST(PlayersAllowance, MakeUpCalendarOpenedAfterMidnightShowsTheVisitsMonth) {
+    GameDir dir;
+    dir.Write("KENOUSER.DAT", players_e2e::PlayerFile({UsedUp("03/31/26", 31)}));
+    e2e::RunOptions o = players_e2e::LocalRun(dir, "2026-03-31 23:59:30");
+    o.movableTime = true;
+    Program p(e2e::ZavkenoPath(), o);
+    ASSERT_TRUE(players_e2e::ToMainMenu(p, "John Smith"));
+    p.SetFakeTime("@2026-04-01 00:00:20");
+    p.TypeSysop("p");
+    ASSERT_TRUE(Shows(p, "Would You Like To Play Make Up Days?"));
+    p.TypeSysop("y");
+    ASSERT_TRUE(Shows(p, "Enter 99 to exit"));
+    const e2e::Screen& s = p.sysop;
+    EXPECT_EQ(s.Text(23, 2, 22), std::string(14, ' ') + "Mar 2026") << s.Dump();
+    EXPECT_EQ(s.Text(23, 12, 36), "\xB3" "22 o\xB3" "23 o\xB3" "24 o\xB3" "25 o\xB3" "26 o\xB3" "27 o\xB3" "28 o\xB3");
+    EXPECT_EQ(s.Text(23, 14, 36), "\xB3" "29 o\xB3" "30 o\xB3" "31 x\xB3" "    \xB3    \xB3    \xB3    \xB3");
+    p.TypeSysop("31\r");
+    ASSERT_TRUE(p.WaitSysop("You cannot play that day!"));
+    ASSERT_TRUE(p.WaitUntil([&] { return !s.Contains("You cannot play that day!"); }, 10));
+    p.WaitQuiet(150);
+    p.TypeSysop("30\r");
+    ASSERT_TRUE(Shows(p, "Please choose your spots"));
+    p.TypeSysop("q");
+    ASSERT_TRUE(Shows(p, "Would You Like To Play Make Up Days?"));
+    p.TypeSysop("n");
+    ASSERT_TRUE(Shows(p, "Would You Like To View The Scores?"));
+    p.TypeSysop("n");
+    ASSERT_TRUE(p.ExitsWith(0));
+    Player saved = players_e2e::Decode(dir.Read("KENOUSER.DAT"), 1);
+    EXPECT_EQ(saved.dayPlayed[30], 1);
+    EXPECT_EQ(saved.gamesLeft[30], 3);
+    EXPECT_EQ(saved.date, "03/31/26");
+}
+
 }  // namespace

@@ -226,6 +226,7 @@ struct Visit {
     size_t mark = 0;  // callerRaw offset when the last key was typed
     std::string trace;  // the keys typed, for ZAV_SOAK_VERBOSE
     int32_t money = 0;
+    int32_t savedMoney = 0;  // the record's money when the visit last read or saved it
     int playDay = 0, gameNumber = 0, playedDaysCount = 0;
     bool done = false, leavePlay = false, leaveMenu = false, noPlayToday = false, bulletinsWritten = false;
     long runGrowth = 0;
@@ -476,13 +477,16 @@ struct Visit {
         return out;
     }
 
-    // SaveResults' changes to the record alone.
+    // SaveResults' changes to the record alone: the run applied to the
+    // record as it stands, its money as what was won or lost since the last
+    // save.
     void SaveRecordOnly() {
         Player& r = c.record;
         int k = gameNumber - 1;
         r.gamesLeft[playDay] = std::max(0, r.gamesLeft[playDay] - k);
         r.totalGames += k;
-        r.money = money;
+        r.money += money - savedMoney;
+        money = savedMoney = r.money;
         if (r.dayPlayed[playDay] == 0) {
             ++r.daysPlayed;
             if (r.daysLeft > 0) --r.daysLeft;
@@ -635,7 +639,7 @@ struct Visit {
             c.record.date = today.Text();
             c.record.daysLeft = kExtraDays + 1;
         }
-        money = c.record.money;
+        money = savedMoney = c.record.money;
         playDay = today.day;
         playedDaysCount = c.record.daysPlayed;
         Expect(" Press a key to continue ");
@@ -752,7 +756,8 @@ struct SoakRun {
             Caller c;
             c.first = firsts[i % 24];
             c.rest = rests[(i * 7) % 24];
-            if (i >= 24) c.first += std::to_string(i / 24);  // keys stay apart
+            // Keys stay apart: the first name's key holds ten characters.
+            if (i >= 24) c.first = c.first.substr(0, 8) + std::to_string(i / 24);
             callers.push_back(c);
         }
         logLines.resize(static_cast<size_t>(nodes) + 1);
