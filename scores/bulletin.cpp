@@ -145,7 +145,8 @@ void UpdateScores(const std::string& argument) {
         SavePlayerResults();
     else
         ReloadPlayerRecord();
-    // One merge for both bulletins: merging again could reorder tied players.
+    // One merge for both bulletins: a second is not a no-op (the empty slot
+    // it brings in outranks a debt), so they could differ.
     MergeCaller();
     WriteTableBulletin(Game.AsciiBulletinPath, "ASCII");
     WriteTableBulletin(Game.AnsiBulletinPath, "ANSI");
