@@ -119,8 +119,8 @@ TEST(PlayersVisits, NodesPlayingAtOnceKeepTheirOwnRecords) {
     EXPECT_EQ(keys, (std::set<std::string>{"ALICE ABLE", "BOB BAKER", "CAROL COOK", "DAVE DODD", "KNOWN CALLER"}));
 }
 
-// One game by computer pick (a money event may take a key, so it is typed
-// again until the game is settled), then on to the next pick.
+// The first game of a run by computer pick (a money event may take a key,
+// so it is typed again until the game is settled), then on to the next pick.
 ::testing::AssertionResult PlayOneGame(Program& p) {
     const e2e::Screen& s = p.sysop;
     bool settled = false;
@@ -131,7 +131,8 @@ TEST(PlayersVisits, NodesPlayingAtOnceKeepTheirOwnRecords) {
     if (!settled) return ::testing::AssertionFailure() << "no game settled:\n" << s.Dump();
     if (auto r = Shows(p, "Press a key to continue", 20); !r) return r;
     p.TypeSysop(" ");
-    return Shows(p, "Please choose your spots", 20);
+    // A money event may stand in the message box instead of the prompt.
+    return Shows(p, "Game #:  2", 20);
 }
 
 // The same caller on a second node while the first plays: told so and sent
