@@ -36,6 +36,16 @@ struct PromptState {
 
 PromptState Prompts;
 
+// Only ANSI-BBS terminals clear on a form feed (an xterm moves down a line),
+// so a page break of a text file reaches an ANSI caller as the clear every
+// terminal shows alike.
+std::string WithPageBreaksCleared(std::string line) {
+    if (!CallerInfo.AnsiEnabled) return line;
+    for (size_t at = line.find('\x0c'); at != std::string::npos; at = line.find('\x0c', at + kAnsiClear.size()))
+        line.replace(at, 1, kAnsiClear);
+    return line;
+}
+
 }  // namespace
 
 void SetGameWaitOps(const GameWaitOps* ops) { Prompts.wait = ops ? ops : &kHostWaitOps; }
@@ -144,7 +154,7 @@ void ShowTextFile(const std::string& name, int16_t linesPerPage) {
     while (!SharedEof(f)) {
         std::string line;
         SharedReadLine(f, line);  // a damaged line shows what could be read
-        DoorWriteLn(line);
+        DoorWriteLn(WithPageBreaksCleared(line));
         ++counter;
         if (counter > perPage) {
             char answer = AskContinue();

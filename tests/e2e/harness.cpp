@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
+constexpr int kSocketInProgram = 3;  // the caller's socket, RunOptions::callerSocket
 
 // ANSI colour index order (black red green yellow blue magenta cyan white)
 // to PC order (black blue green cyan red magenta brown grey).
@@ -242,6 +244,16 @@ void Screen::Feed(const char* data, size_t length) {
         FeedTerm(std::string_view(text.data() + done, text.size() - done));
         return;
     }
+    if (mode_ == ScreenMode::kCp437Xterm) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) {
+            uint8_t b = static_cast<uint8_t>(data[i]);
+            if (b >= 128) text += Cp437ToUtf8(b);
+            else text += static_cast<char>(b);
+        }
+        FeedTerm(text);
+        return;
+    }
     for (size_t i = 0; i < length; ++i) FeedBbsByte(static_cast<uint8_t>(data[i]));
 }
 
@@ -437,7 +449,7 @@ std::string Screen::AttrDump(int row) const {
 // Program
 
 Program::Program(const std::string& path, const RunOptions& options)
-    : sysop(kRows, kCols, ScreenMode::kUtf8Terminal), caller(kRows, kCols, ScreenMode::kAnsiBbs) {
+    : sysop(kRows, kCols, options.terminal), caller(kRows, kCols, options.callerTerminal) {
     winsize ws{};
     ws.ws_row = kRows;
     ws.ws_col = kCols;
@@ -472,6 +484,18 @@ Program::Program(const std::string& path, const RunOptions& options)
         }
         portPath_ = name;
         if (options.addPortOption) args.push_back("--port=" + portPath_);
+    } else if (options.callerSocket) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
+            ADD_FAILURE() << "socketpair (caller line): " << std::strerror(errno);
+            return;
+        }
+        callerMaster_ = sv[0];
+        callerSlave_ = sv[1];
+        SetCloexec(callerMaster_);
+        SetCloexec(callerSlave_);
+        SetNonblock(callerMaster_);
+        args.push_back("--socket=" + std::to_string(kSocketInProgram));
     }
 
     std::vector<std::pair<std::string, std::string>> env = {
@@ -522,6 +546,7 @@ Program::Program(const std::string& path, const RunOptions& options)
     envp.push_back(nullptr);
 
     int slave = sysopSlave_;
+    int socket = options.callerSocket ? callerSlave_ : -1;
     std::string cwd = options.cwd;
     pid_ = fork();
     if (pid_ < 0) {
@@ -531,7 +556,13 @@ Program::Program(const std::string& path, const RunOptions& options)
     if (pid_ == 0) {
         // New session with the pty as controlling terminal and standard I/O.
         if (login_tty(dup(slave)) != 0) _exit(126);
-        close_range(3, ~0U, 0);  // nothing of the harness leaks into the program
+        if (socket >= 0) {
+            // dup2 clears close-on-exec, except onto itself.
+            if (socket == kSocketInProgram) fcntl(socket, F_SETFD, 0);
+            else if (dup2(socket, kSocketInProgram) < 0) _exit(126);
+        }
+        // Nothing else of the harness leaks into the program.
+        close_range(socket >= 0 ? kSocketInProgram + 1 : 3, ~0U, 0);
         for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);

@@ -29,6 +29,11 @@
 //     next character), where a PC wraps at once, so a row of exactly 80
 //     characters followed by CR LF leaves no blank row here; set
 //     Screen::wrapAtOnce for a terminal that wraps like a PC.
+//     RunOptions::callerTerminal picks an xterm-type caller instead (a CP437
+//     one or a UTF-8 one, ScreenMode), and RunOptions::callerSocket carries
+//     the line on a connected socket, as a BBS hands one over.
+//   Under --stdio the program's own terminal is the caller's:
+//     RunOptions::terminal says which kind it is.
 //
 // Time (libfaketime, Debian package "faketime"):
 //   - RunOptions::faketime = "@2026-05-01 10:00:00" starts the program's
@@ -79,8 +84,12 @@ struct Cell {
 };
 
 enum class ScreenMode {
-    kUtf8Terminal,  // the sysop's xterm: UTF-8 text, alternate screen
+    kUtf8Terminal,  // an xterm: UTF-8 text, alternate screen (the sysop's)
     kAnsiBbs,       // the caller's ANSI-BBS terminal: CP437 bytes
+    // An xterm-type terminal set to CP437: bytes 128-255 are its glyphs and
+    // nothing else is bridged, so it clears without homing, wraps late and
+    // takes a form feed as a line feed.
+    kCp437Xterm,
 };
 
 struct Screen {
@@ -179,6 +188,13 @@ struct RunOptions {
     // Give the program a caller line: --port=<slave> is appended to args.
     bool callerLine = false;
     bool addPortOption = true;
+    // The caller line is a connected socket instead, descriptor 3 in the
+    // program, and --socket=3 is appended.
+    bool callerSocket = false;
+    // The program's own terminal (the caller's under --stdio) and the
+    // caller's at the other end of the line.
+    ScreenMode terminal = ScreenMode::kUtf8Terminal;
+    ScreenMode callerTerminal = ScreenMode::kAnsiBbs;
     // libfaketime setting (see the top of this file); "" runs on real time.
     std::string faketime;
     bool movableTime = false;

@@ -38,6 +38,26 @@ TEST(HarnessScreen, AnsiBbsShimsActLikeACallersTerminal) {
     EXPECT_EQ(s.CellAt(1, 1).ch, 0xB0);
 }
 
+// The xterm-type caller that shows CP437: the glyphs and nothing else.
+TEST(HarnessScreen, Cp437XtermBridgesOnlyTheGlyphs) {
+    Screen s(25, 80, ScreenMode::kCp437Xterm);
+    s.Feed("\xC9\xCD\xBB\xFE");
+    EXPECT_EQ(s.Text(1, 1, 4), "\xC9\xCD\xBB\xFE");
+    // ESC[2J clears where the cursor stands.
+    s.Feed("\x1b[10;20Hxyz\x1b[2J");
+    EXPECT_FALSE(s.Contains("xyz"));
+    EXPECT_EQ(s.CursorCol(), 23);
+    EXPECT_EQ(s.CursorRow(), 10);
+    // A form feed moves down a line and clears nothing.
+    s.Feed("Q\x0c");
+    EXPECT_EQ(s.CellAt(23, 10).ch, 'Q');
+    EXPECT_EQ(s.CursorCol(), 24);
+    EXPECT_EQ(s.CursorRow(), 11);
+    // Late wrap: column 80 written, the cursor waits there.
+    s.Feed("\x1b[12;1H" + std::string(79, '-') + "\xDB");
+    EXPECT_EQ(s.CursorRow(), 12);
+}
+
 // A full row then CR LF: a PC has already gone to the next row when the CR
 // LF comes, xterm has not; a glyph high in CP437 wraps the same way.
 TEST(HarnessScreen, WrapsLateOrAtOnce) {
@@ -69,7 +89,7 @@ TEST(HarnessScreen, ColoursReadAsPcColours) {
         {"\x1b[0;30;47m", 0, 7, 0x70},
         {"\x1b[0m\x1b[1m", 15, 0, 0x0F},   // bold on the default colour
     };
-    for (ScreenMode mode : {ScreenMode::kAnsiBbs, ScreenMode::kUtf8Terminal}) {
+    for (ScreenMode mode : {ScreenMode::kAnsiBbs, ScreenMode::kUtf8Terminal, ScreenMode::kCp437Xterm}) {
         for (const Case& c : cases) {
             Screen s(25, 80, mode);
             s.Feed(c.sequence);
