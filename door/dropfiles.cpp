@@ -4,6 +4,7 @@
 #include "door/dropfiles.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -400,6 +401,14 @@ void ReadDoor32() {
 bool IsDropFileType(const std::string& type) {
     return type == "GAP" || type == "PCB" || type == "SF" || type == "RBBS" || type == "WC" || type == "TRIBBS" ||
            type == "WWIV" || type == "DOOR32";
+}
+
+bool IsDropFileName(const std::string& name) {
+    for (const DropMessages* file : {&kDoorSys, &kDorinfo, &kCallinfo, &kSfdoors, &kChain, &kTribbs, &kPcboard,
+                                     &kUsers, &kDoor32}) {
+        if (strcasecmp(name.c_str(), file->name) == 0) return true;
+    }
+    return false;
 }
 
 void ReadDropFile(const std::string& type) {

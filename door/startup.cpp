@@ -83,13 +83,15 @@ void LocalLogon() {
     } while (CallerInfo.UserName.empty());
 }
 
-// Some BBS packages pass the drop file's own path rather than its directory.
+// Some BBS packages pass the drop file's own path rather than its directory;
+// one that is missing still names a drop file, whose directory is meant.
 std::string DropDirectory(const std::string& given) {
     struct stat st {};
-    if (stat(given.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        size_t slash = given.rfind('/');
+    bool exists = stat(given.c_str(), &st) == 0;
+    size_t slash = given.rfind('/');
+    std::string last = slash == std::string::npos ? given : given.substr(slash + 1);
+    if ((exists && S_ISREG(st.st_mode)) || (!exists && IsDropFileName(last)))
         return slash == std::string::npos ? std::string("./") : given.substr(0, slash + 1);
-    }
     return given;
 }
 

@@ -107,6 +107,9 @@ const RefusalCase kRefusals[] = {
          return args;
      },
      "\xFE ERROR: Could not read from file: %/node1/door.sys"},
+    // A drop file named that is not there: its directory is meant.
+    {"MissingDropFileGiven", [](const GameDir& dir) { return WithConfig(dir, 0, "", {"--drop=" + dir.File("node1/door.sys")}); },
+     "\xFE ERROR: %/node1/DOOR.SYS not found!"},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
