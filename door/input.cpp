@@ -1,6 +1,7 @@
 #include "door/input.h"
 
 #include "door/caller.h"
+#include "door/cursorkeys.h"
 #include "door/link.h"
 #include "door/output.h"
 #include "door/signals.h"
@@ -15,7 +16,26 @@ bool DoorKeyPressed() {
     return TermKeyWaiting() || (CallerIsRemote() && LinkCharReady());
 }
 
-int DoorReadKey() {
+namespace {
+
+int KeypadDigit(uint8_t arrow) {
+    switch (arrow) {
+    case kScanUp: return '8';
+    case kScanDown: return '2';
+    case kScanLeft: return '4';
+    case kScanRight: return '6';
+    default: return 0;
+    }
+}
+
+// What a key byte from `end` gives the reader; -1 for nothing.
+int Given(KeyEnd end, int key, bool keypad) {
+    TrackedKey tracked = TrackKeyByte(end, static_cast<uint8_t>(key));
+    if (!keypad || !tracked.inSequence) return key;
+    return tracked.arrow != 0 ? KeypadDigit(tracked.arrow) : -1;
+}
+
+int ReadKey(bool keypad) {
     for (;;) {
         long idleStart = SecondsSinceMidnight();
         int idleMinutes = 0;
@@ -39,14 +59,28 @@ int DoorReadKey() {
             DoorPollInputs(true, remote, 1000);
         }
         if (TermKeyWaiting()) {
-            int key = SysopKey();
-            if (key != 0) return key;
+            uint8_t scan = 0;
+            int key = SysopKey(&scan);
+            if (key != 0) {
+                int given = Given(KeyEnd::kLocal, key, keypad);
+                if (given >= 0) return given;
+                continue;
+            }
+            if (scan != 0) ForgetKeySequence(KeyEnd::kLocal);
+            if (keypad && KeypadDigit(scan) != 0) return KeypadDigit(scan);
             if (remote && !LinkCarrier()) DoorCarrierLost();
             continue;
         }
-        return LinkReadChar();
+        int given = Given(KeyEnd::kCaller, LinkReadChar(), keypad);
+        if (given >= 0) return given;
     }
 }
+
+}  // namespace
+
+int DoorReadKey() { return ReadKey(false); }
+
+int DoorReadKeypadKey() { return ReadKey(true); }
 
 std::string DoorEditLine(int (*nextKey)()) {
     std::string line;

@@ -7,6 +7,11 @@
 
 // The next key, 0..255; sysop commands run inside and give no key.
 int DoorReadKey();
+// The next key as DoorReadKey gives it, but the cursor keys of either end
+// come as the digits of a numeric keypad (Up 8, Down 2, Left 4, Right 6),
+// and an ESC and the rest of an escape sequence give nothing, however the
+// sequence's bytes are spaced.
+int DoorReadKeypadKey();
 // A key is waiting at either end; no other checks.
 bool DoorKeyPressed();
 // A line of at most 255 characters, echoed to both ends; Enter ends it.

@@ -320,7 +320,7 @@ void RunCommandInterpreter() {
 
 }  // namespace
 
-int SysopKey() {
+int SysopKey(uint8_t* otherScan) {
     int key = TermReadKeyByte();
     if (key != 0) return key < 0 ? 0 : key;
     int scan = TermReadKeyByte();
@@ -342,7 +342,9 @@ int SysopKey() {
         StatusHelp = !StatusHelp;
         DoorStatusLine(true);
         break;
-    default: break;
+    default:
+        if (otherScan != nullptr) *otherScan = static_cast<uint8_t>(scan);
+        break;
     }
     return 0;
 }

@@ -46,7 +46,8 @@ void PickSpots() {
         BonusEvent();
         int previous = cursor;
         FlushKeys();
-        lastKey = UpperKey(DoorReadKey());
+        // The arrow keys move the cursor as the keypad's digits do.
+        lastKey = UpperKey(DoorReadKeypadKey());
         switch (lastKey) {
         case '8':
         case '2':

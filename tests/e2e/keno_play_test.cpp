@@ -242,3 +242,120 @@ TEST(KenoPlay, LosingTheLastDollarsSavesAndEndsWithCodeTwo) {
         EXPECT_NE(dir.Read("ZAVKENO.1").find("John lost $5\r\n"), std::string::npos);
     }
 }
+
+namespace {
+
+// The spot under the picking cursor (15 on 7), 0 when none or several; and
+// how many spots show as picked.
+int CursorSpot(const e2e::Screen& s) {
+    int found = 0;
+    for (int n = 1; n <= 80; ++n)
+        if (s.CellAt(Column(n), Row(n)).Attr() == 0x7F) found = found == 0 ? n : -1;
+    return std::max(found, 0);
+}
+
+int PickedSpots(const e2e::Screen& s) {
+    int picked = 0;
+    for (int n = 1; n <= 80; ++n) {
+        uint8_t attr = s.CellAt(Column(n), Row(n)).Attr();
+        picked += attr != 0x09 && attr != 0x7F;
+    }
+    return picked;
+}
+
+// Key bytes as a terminal on a slow or laggy line may deliver them, each
+// `gapMs` after the one before (the program's output read meanwhile).
+struct ArrowStep {
+    const char* name;
+    std::string bytes;
+    int gapMs;
+    int cursor;  // the spot under the cursor afterwards
+};
+
+const ArrowStep kArrowSteps[] = {
+    {"right, in one piece", "\x1b[C", 0, 2},
+    {"right, 50 ms apart", "\x1b[C", 50, 3},
+    {"right in application mode, 400 ms apart", "\x1bOC", 400, 4},
+    {"down, 400 ms apart", "\x1b[B", 400, 12},
+    {"up", "\x1b[A", 0, 4},
+    {"left, 150 ms apart", "\x1b[D", 150, 3},
+    {"up from the top row wraps to the bottom", "\x1bOA", 400, 75},
+    {"a lone ESC does nothing", "\x1b", 0, 75},
+    {"Home, 400 ms apart, shows no high scores", "\x1b[H", 400, 75},
+    {"Ctrl+Right, 100 ms apart", "\x1b[1;5C", 100, 76},
+    {"the digit keys as before", "4", 0, 75},
+};
+
+void TypeSpaced(e2e::Program& p, bool caller, const std::string& bytes, int gapMs) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && gapMs > 0) p.WaitUntil([] { return false; }, gapMs / 1000.0);
+        if (caller) p.TypeCaller(bytes.substr(i, 1));
+        else p.TypeSysop(bytes.substr(i, 1));
+    }
+    p.WaitQuiet(300);
+}
+
+// Runs the steps on the board, from the cursor on 1, on every screen given;
+// then ESC and, 400 ms later, a C: the computer's pick and the draw.
+void PlayArrowSteps(e2e::Program& p, bool caller, std::vector<const e2e::Screen*> screens) {
+    for (const ArrowStep& step : kArrowSteps) {
+        SCOPED_TRACE(step.name);
+        TypeSpaced(p, caller, step.bytes, step.gapMs);
+        for (const e2e::Screen* s : screens) {
+            EXPECT_EQ(CursorSpot(*s), step.cursor) << s->Dump();
+            EXPECT_EQ(PickedSpots(*s), 0) << s->Dump();
+        }
+    }
+    EXPECT_FALSE(p.sysop.Seen("Press a key to continue...")) << "no high scores were shown";
+    size_t prompts = CountOf(p.sysopRaw, "Press a key to continue");
+    TypeSpaced(p, caller, "\x1b" "C", 400);
+    EXPECT_TRUE(p.WaitUntil([&] { return CountOf(p.sysopRaw, "Press a key to continue") > prompts; }, 20))
+        << "the computer picked and the numbers were drawn\n"
+        << p.sysop.Dump();
+}
+
+}  // namespace
+
+// Money of 2,000 leaves no money event that could hold a key back.
+TEST(KenoPlay, CallersArrowKeysMoveTheCursorHoweverTheirBytesAreSpaced) {
+    e2e::GameDir dir;
+    SetUpGame(dir, 2000, 4, 1000);
+    e2e::Program p(e2e::ZavkenoPath(), CallerRun(dir, "0"));
+    ToTheBoard(p);
+    PlayArrowSteps(p, true, {&p.caller, &p.sysop});
+    p.DropCarrier();
+    EXPECT_TRUE(p.ExitsWith(0, 20));
+}
+
+// The sysop's own arrows: decoded by the terminal's key table when they come
+// whole, taken byte by byte like the caller's when they are spaced past it.
+TEST(KenoPlay, LocalArrowKeysMoveTheCursorHoweverTheirBytesAreSpaced) {
+    e2e::GameDir dir;
+    SetUpGame(dir, 2000, 4, 1000);
+    e2e::RunOptions o = e2e::LocalRun(dir);
+    o.args.push_back("--seed=0");
+    o.faketime = kWhen;
+    e2e::Program p(e2e::ZavkenoPath(), o);
+    ASSERT_TRUE(e2e::Shows(p, "Please enter your name: "));
+    p.TypeSysop("John Caller\r");
+    ASSERT_TRUE(e2e::Shows(p, "Press a key to continue"));
+    p.TypeSysop("x");
+    ASSERT_TRUE(e2e::Shows(p, "Please Choose P, H, I, or Q"));
+    p.TypeSysop("p");
+    ASSERT_TRUE(e2e::Shows(p, "using the 2,4,6,8 keys", 20));
+    p.WaitQuiet(300);
+
+    // As the terminal sends its keys (application mode, as the door set it).
+    const struct {
+        VTermKey key;
+        int cursor;
+    } keys[] = {{VTERM_KEY_RIGHT, 2}, {VTERM_KEY_DOWN, 10}, {VTERM_KEY_LEFT, 9}, {VTERM_KEY_UP, 1}};
+    for (const auto& k : keys) {
+        p.SysopKey(k.key);
+        p.WaitQuiet(300);
+        EXPECT_EQ(CursorSpot(p.sysop), k.cursor) << p.sysop.Dump();
+    }
+    PlayArrowSteps(p, false, {&p.sysop});
+    p.Signal(SIGTERM);
+    EXPECT_TRUE(p.ExitsWith(0, 20));
+}

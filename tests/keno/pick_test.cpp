@@ -74,12 +74,13 @@ TEST_F(Picking, ComputerPickEndsAtOnce) {
     const struct {
         const char* name;
         std::string keys;
+        int cursor;  // where the C finds it
     } cases[] = {
-        {"C", "C"},
-        {"lower-case c", "c"},
-        {"the C of a right-arrow key", "\x1b[C"},
-        {"other arrows are ignored first", "\x1b[A\x1b[B\x1b[DC"},
-        {"hand-marked spots are discarded", "\r6\r6\r6\rC"},
+        {"C", "C", 1},
+        {"lower-case c", "c", 1},
+        {"the C of a right-arrow key moves first", "\x1b[CC", 2},
+        {"up, down and left arrows move first", "\x1b[A\x1b[B\x1b[DC", 80},
+        {"hand-marked spots are discarded", "\r6\r6\r6\rC", 4},
     };
     for (const auto& c : cases) {
         ResetGame();
@@ -88,8 +89,8 @@ TEST_F(Picking, ComputerPickEndsAtOnce) {
         EXPECT_FALSE(Game.Done) << c.name << ": the Q after it is never read";
         EXPECT_EQ(PickedCount(), 8) << c.name;
         EXPECT_FALSE(Game.PickedSpots[0]) << c.name;
-        // The cursor stayed on 1 (or 4) and shows normal even when picked.
-        int cursor = c.keys[0] == '\r' ? 4 : 1;
+        // The cursor stayed where it was and shows normal even when picked.
+        int cursor = c.cursor;
         EXPECT_EQ(At(SpotColumn(cursor), SpotRow(cursor)).attr, 0x09) << c.name;
         for (int n = 1; n <= 80; ++n)
             if (Game.PickedSpots[n] && n != cursor) {
