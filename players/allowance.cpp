@@ -33,6 +33,14 @@ void BeginRefusalScreen() {
     DoorBell();
 }
 
+// The last line, a pause to read the screen, and the way back to the BBS.
+[[noreturn]] void EndRefusalScreen(int returningRow, uint16_t pauseMs) {
+    ShowCentred(returningRow, 14, "Returning you to " + CallerInfo.BbsName);
+    GameGotoXY(1, 13);
+    WaitMs(pauseMs);
+    EndProgram(2);
+}
+
 }  // namespace
 
 void CheckAllowance() {
@@ -65,10 +73,7 @@ void ShowDailyLimit() {
                 "and play " + NumberText(Game.TotalExtraDays) + " extra days after the " +
                     NumberText(Game.ExtraStartDay) + OrdinalSuffix(Game.ExtraStartDay) + " of the month");
     ShowCentred(5, 15, "Please try again tomorrow...");
-    ShowCentred(7, 14, "Returning you to " + CallerInfo.BbsName);
-    GameGotoXY(1, 13);
-    WaitMs(1000);
-    EndProgram(2);
+    EndRefusalScreen(7, 1000);
 }
 
 void ShowOutOfMoney() {
@@ -79,18 +84,12 @@ void ShowOutOfMoney() {
     for (int i = 0; i < 3; ++i) ShowAt(12, 5 + i, 15, 12, kBustedRows[i]);
     ShowAt(12, 8, 15, 12, blanks);
     ShowCentred(10, 15, "Please try again tomorrow...");
-    ShowCentred(12, 14, "Returning you to " + CallerInfo.BbsName);
-    GameGotoXY(1, 13);
-    WaitMs(2000);
-    EndProgram(2);
+    EndRefusalScreen(12, 2000);
 }
 
 void ShowAlreadyPlaying() {
     WriteLog(true, UserLogLine("is already playing on another node"));
     BeginRefusalScreen();
     ShowCentred(3, 15, "You are already playing ZAV Keno on another node.");
-    ShowCentred(5, 14, "Returning you to " + CallerInfo.BbsName);
-    GameGotoXY(1, 13);
-    WaitMs(1500);
-    EndProgram(2);
+    EndRefusalScreen(5, 1500);
 }
