@@ -187,7 +187,7 @@ struct Caller {
 struct Counts {
     std::atomic<long> visits{0}, games{0}, handPicks{0}, computerPicks{0}, quits{0}, makeUpDays{0}, scoreViews{0},
         instructionViews{0}, hangUpsAtWait{0}, hangUpsMidOutput{0}, moneyEvents{0}, refusals{0}, outOfMoney{0},
-        merges{0}, keys{0}, rejectedEntries{0}, menuQuits{0}, kills{0}, killsSaved{0};
+        merges{0}, keys{0}, rejectedEntries{0}, menuQuits{0}, kills{0}, killsSaved{0}, inPlayRefusals{0};
 };
 
 struct Shared {
@@ -231,6 +231,9 @@ struct Visit {
     bool done = false, leavePlay = false, leaveMenu = false, noPlayToday = false, bulletinsWritten = false;
     long runGrowth = 0;
     double mergeStart = -1;  // a merge was set off by the last key
+    // When set: the same caller tries another node while this visit is at
+    // its first menu; true when that door turned them away.
+    std::function<bool()> intruder;
 
     Visit(e2e::Program& program, Caller& caller, std::string name, Date d, uint32_t seed, std::mt19937& r,
           Shared& s, std::vector<std::string>& log, int hang, int kill, std::string dirName)
@@ -649,6 +652,11 @@ struct Visit {
         while (!leaveMenu) {
             Wait();
             Expect("Please Choose P, H, I, or Q");
+            if (intruder) {
+                if (!intruder()) Fail("the same caller on another node was not turned away");
+                ++shared.counts.inPlayRefusals;
+                intruder = nullptr;
+            }
             unsigned roll = rnd() % 100;
             if (quitting || roll < 5) {
                 Key(Maybe("q"), true);
@@ -735,7 +743,8 @@ struct SoakRun {
 
     void Prepare() {
         e2e::ConfigLines config = e2e::DefaultConfig(dir);
-        for (int n = 1; n <= nodes; ++n) {
+        // Nodes above `nodes` take the visits of callers already in play.
+        for (int n = 1; n <= 2 * nodes; ++n) {
             std::string nodeDir = "node" + std::to_string(n);
             if (n > 1) dir.MakeDir(nodeDir);
             config[1] = dir.File(nodeDir);
@@ -760,7 +769,7 @@ struct SoakRun {
             if (i >= 24) c.first = c.first.substr(0, 8) + std::to_string(i / 24);
             callers.push_back(c);
         }
-        logLines.resize(static_cast<size_t>(nodes) + 1);
+        logLines.resize(2 * static_cast<size_t>(nodes) + 1);
         // Two callers come back from last week nearly broke, so money runs out
         // and the next day's refill has work.
         std::vector<Player> old;
@@ -832,32 +841,53 @@ struct SoakRun {
         }
     }
 
+    // A door for `name` on `node` at `minute` past nine of day `d`.
+    std::unique_ptr<e2e::Program> StartDoor(int node, const std::string& name, const Date& d, int minute,
+                                            uint32_t seed) {
+        e2e::DoorSys ds;
+        ds.node = node;
+        ds.userName = name;
+        std::string nodeDir = "node" + std::to_string(node);
+        dir.WriteLines(nodeDir + "/DOOR.SYS", e2e::DoorSysLines(ds));
+        e2e::RunOptions o;
+        o.args = {"NODE" + std::to_string(node) + ".CFG", "--seed=" + std::to_string(seed)};
+        o.cwd = dir.path;
+        o.callerLine = true;
+        o.faketime = "@" + d.Iso() + " " + Two(9 + minute / 60) + ":" + Two(minute % 60) + ":00 x" + std::to_string(kClockRate);
+        // The harness names the caller's line with ttyname(), which is not
+        // safe across threads: start one program at a time.
+        static std::mutex starting;
+        std::lock_guard<std::mutex> startLock(starting);
+        return std::make_unique<e2e::Program>(e2e::ZavkenoPath(), o);
+    }
+
+    // The caller of a visit in play on `node` calls again on the spare node
+    // above it: turned away with one line and code 2, nothing saved.
+    bool TurnedAwayOnSpareNode(int node, const std::string& name, const Date& d, int minute) {
+        int spare = node + nodes;
+        std::unique_ptr<e2e::Program> p = StartDoor(spare, name, d, minute, 0);
+        bool told = p->WaitCallerRaw("You are already playing ZAV Keno on another node.", 60);
+        bool ended = p->ExitsWith(2, 30);
+        logLines[static_cast<size_t>(spare)].push_back("already");
+        return told && ended && p->NoProcessLeft();
+    }
+
     void NodeDay(int node, const std::vector<int>& visitors, const Date& d, uint32_t nodeSeed) {
         std::mt19937 rnd(nodeSeed);
         int minute = 0;
         for (int who : visitors) {
             Caller& c = callers[static_cast<size_t>(who)];
             std::string name = c.NameVariant(rnd);
-            e2e::DoorSys ds;
-            ds.node = node;
-            ds.userName = name;
-            std::string nodeDir = "node" + std::to_string(node);
-            dir.WriteLines(nodeDir + "/DOOR.SYS", e2e::DoorSysLines(ds));
             uint32_t seed = static_cast<uint32_t>(rnd());
-            e2e::RunOptions o;
-            o.args = {"NODE" + std::to_string(node) + ".CFG", "--seed=" + std::to_string(seed)};
-            o.cwd = dir.path;
-            o.callerLine = true;
             minute += 1 + static_cast<int>(rnd() % 20);
-            o.faketime = "@" + d.Iso() + " " + Two(9 + minute / 60) + ":" + Two(minute % 60) + ":00 x" + std::to_string(kClockRate);
-            // The harness names the caller's line with ttyname(), which is not
-            // safe across threads: start one program at a time.
-            static std::mutex starting;
-            std::unique_lock<std::mutex> startLock(starting);
-            e2e::Program p(e2e::ZavkenoPath(), o);
-            startLock.unlock();
+            std::unique_ptr<e2e::Program> program = StartDoor(node, name, d, minute, seed);
+            e2e::Program& p = *program;
             Visit v(p, c, name, d, seed, rnd, shared, logLines[static_cast<size_t>(node)], 15, 600,
                     dir.path);
+            if (rnd() % 8 == 0) {
+                std::string again = c.NameVariant(rnd);
+                v.intruder = [this, node, again, d, minute] { return TurnedAwayOnSpareNode(node, again, d, minute); };
+            }
             try {
                 v.Run();
             } catch (const VisitOver&) {
@@ -989,11 +1019,12 @@ struct SoakRun {
     }
 
     void CheckLogs() {
-        for (int node = 1; node <= nodes; ++node) {
+        for (int node = 1; node <= 2 * nodes; ++node) {
             std::string log = dir.Read("ZAVKENO." + std::to_string(node));
             std::vector<std::string> got;
             for (const std::string& l : scores_e2e::BulletinLines(log)) {
                 if (l.find(" entered ZAV Keno") != std::string::npos) got.push_back("entered");
+                if (l.find(" is already playing on another node") != std::string::npos) got.push_back("already");
                 for (const char* what : {" won $", " lost $"}) {
                     size_t at = l.find(what);
                     if (at != std::string::npos) got.push_back(l.substr(at));
@@ -1042,7 +1073,8 @@ TEST(Soak, NodesShareOneGameDirectoryForDays) {
               << ", instructions " << n.instructionViews << ", menu quits " << n.menuQuits << ", money events "
               << n.moneyEvents << ", hang-ups " << n.hangUpsAtWait << " at a key wait and " << n.hangUpsMidOutput
               << " mid-output, refusals " << n.refusals << ", out of money " << n.outOfMoney << ", merges "
-              << n.merges << ", kills while saving " << n.kills << " (" << n.killsSaved << " after the record was written), keys "
+              << n.merges << ", kills while saving " << n.kills << " (" << n.killsSaved << " after the record was written), "
+              << "turned away as already in play " << n.inPlayRefusals << ", keys "
               << n.keys << "\n"
               << "soak results: players " << players << ", lost or corrupted records "
               << (::testing::Test::HasFailure() ? "SEE FAILURES" : "0") << ", doors left running "
