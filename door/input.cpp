@@ -1,6 +1,7 @@
 #include "door/input.h"
 
 #include "door/caller.h"
+#include "door/console.h"
 #include "door/cursorkeys.h"
 #include "door/link.h"
 #include "door/output.h"
@@ -13,7 +14,7 @@
 
 bool DoorKeyPressed() {
     DoorCheckSignals();
-    return TermKeyWaiting() || (CallerIsRemote() && LinkCharReady());
+    return LocalKeyWaiting() || (CallerIsRemote() && LinkCharReady());
 }
 
 namespace {
@@ -44,7 +45,7 @@ int ReadKey(bool keypad) {
         if (remote && !LinkCarrier()) DoorCarrierLost();
         for (;;) {
             DoorCheckSignals();
-            if (TermKeyWaiting() || (remote && LinkCharReady())) break;
+            if (LocalKeyWaiting() || (remote && LinkCharReady())) break;
             // A hang-up is noticed here too, so a caller who is gone never
             // keeps the node busy until the idle limit.
             if (remote && !LinkCarrier()) DoorCarrierLost();
@@ -58,7 +59,7 @@ int ReadKey(bool keypad) {
             if (TimeLeft() < 1) DoorEndWithMessage("Sorry, your time has expired!", true);
             DoorPollInputs(true, remote, 1000);
         }
-        if (TermKeyWaiting()) {
+        if (LocalKeyWaiting()) {
             uint8_t scan = 0;
             int key = SysopKey(&scan);
             if (key != 0) {

@@ -11,6 +11,7 @@ enum class OptionKind : uint8_t {
     kFlag,    // no value
     kText,    // a value that must not be empty
     kNumber,  // a whole number in [lowest, highest]
+    kOptionalNumber,  // bare, or with a whole number in [lowest, highest]
 };
 
 struct OptionSpec {
@@ -30,6 +31,7 @@ const OptionSpec kOptions[] = {
     {"drop", OptionKind::kText, "DIR", 0, 0, "read the drop file from DIR (or that file), not line 2's"},
     {"cp437-to-utf8", OptionKind::kFlag, nullptr, 0, 0, "send UTF-8 to the caller, read UTF-8 back as CP437"},
     {"seed", OptionKind::kNumber, "N", 0, UINT32_MAX, "start the draws from a fixed state (tests and replays)"},
+    {"watch", OptionKind::kOptionalNumber, "NODE", 0, 32767, "watch a node's door (list the nodes without NODE)"},
     {"help", OptionKind::kFlag, nullptr, 0, 0, "show this help and exit"},
     {"version", OptionKind::kFlag, nullptr, 0, 0, "show the version and exit"},
 };
@@ -76,6 +78,9 @@ std::string OptionFault(const std::string& arg, std::string_view name, bool hasV
     case OptionKind::kText:
         if (value.empty()) return "option '" + shown + "' needs a value: " + shown + "=" + spec->value;
         return "";
+    case OptionKind::kOptionalNumber:
+        if (!hasValue) return "";
+        [[fallthrough]];
     case OptionKind::kNumber: {
         if (value.empty()) return "option '" + shown + "' needs a value: " + shown + "=" + spec->value;
         uint32_t number = 0;
@@ -160,7 +165,8 @@ std::string DoorOptionsHelp() {
     std::string text;
     for (const OptionSpec& o : kOptions) {
         std::string left = std::string("  --") + o.name;
-        if (o.value != nullptr) left += std::string("=") + o.value;
+        if (o.kind == OptionKind::kOptionalNumber) left += std::string("[=") + o.value + "]";
+        else if (o.value != nullptr) left += std::string("=") + o.value;
         if (left.size() < 20) left.resize(20, ' ');
         else left += ' ';
         text += left + o.help + "\n";

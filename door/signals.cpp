@@ -1,5 +1,8 @@
 #include "door/signals.h"
 
+#include <string>
+
+#include "door/console.h"
 #include "platform/fatal.h"
 #include "platform/terminal.h"
 
@@ -20,9 +23,14 @@ void DoorCheckSignals() {
     int sig = PendingSignal;
     if (sig != 0) {
         PendingSignal = 0;
+        ConsoleSetEndReason(sig == SIGHUP ? "The caller hung up."
+                                          : "The door was asked to end (signal " + std::to_string(sig) + ").");
         EndProgram(0);  // hang-up is carrier loss; SIGTERM is the sysop's quit
     }
-    if (TermGone()) EndProgram(0);
+    if (TermGone()) {
+        ConsoleSetEndReason("The sysop's terminal went away.");
+        EndProgram(0);
+    }
 }
 
 bool TerminationRunning() { return Signals.terminationRunning; }

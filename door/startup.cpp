@@ -9,6 +9,7 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
+#include "door/console.h"
 #include "door/dropfiles.h"
 #include "door/hostlink.h"
 #include "door/input.h"
@@ -193,6 +194,7 @@ void DoorInit(int argc, char** argv) {
         SerialSetLine(CallerInfo.LockedBaud != 0 ? CallerInfo.LockedBaud : CallerInfo.BaudRate, 8, 0, 1);
     }
     CallerStartClock();
+    ConsoleOpen();
     ScreenSetAttr(7);
     ScreenSetWindow(1, 1, kScreenCols, kScreenRows);
     ScreenClearWindow();

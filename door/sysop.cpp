@@ -2,25 +2,23 @@
 // keyboard only: nothing the caller sends can start a sysop command.
 #include "door/sysop.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "door/ansi.h"
 #include "door/caller.h"
+#include "door/console.h"
 #include "door/detect.h"
 #include "door/link.h"
 #include "door/output.h"
+#include "door/signals.h"
 #include "door/status.h"
 #include "door/wait.h"
 #include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
+#include "platform/shell.h"
 #include "platform/terminal.h"
 
 bool InChat = false;
@@ -38,6 +36,7 @@ struct SysopState {
     uint8_t shellSnapshot[kSnapshotBytes];
     uint8_t chatSnapshot[kSnapshotBytes];
     uint8_t chatRows[4 * kScreenCols];  // the four rows a chat half keeps when it scrolls
+    bool chatFromWatcher = false;       // the chat was started on the watcher's keyboard
 };
 
 SysopState Sysop;
@@ -87,6 +86,10 @@ void EndChatIfCarrierLost() {
         DoorCarrierLost();
     }
 }
+
+// A watcher that started the chat and went away leaves nobody to end it:
+// the chat ends as if the sysop had pressed ESC.
+bool ChatSysopGone() { return Y.chatFromWatcher && !WatcherAttached(); }
 
 bool OneMinutePassed(long& since) {
     long passed = SecondsSinceMidnight() - since;
@@ -181,8 +184,9 @@ void SplitScreenChat() {
     long refresh = SecondsSinceMidnight();
     for (;;) {
         EndChatIfCarrierLost();
+        if (ChatSysopGone()) return;
         if (OneMinutePassed(refresh)) DoorStatusLine(false);
-        if (TermKeyWaiting()) {
+        if (LocalKeyWaiting()) {
             // Read here rather than through the key wait, which after a
             // sysop command would take the caller's next character as the
             // sysop's.
@@ -252,8 +256,9 @@ void PlainTextChat() {
     long refresh = SecondsSinceMidnight();
     for (;;) {
         if (CallerIsRemote() && !LinkCarrier()) EndProgram(0);
+        if (ChatSysopGone()) break;
         if (OneMinutePassed(refresh)) DoorStatusLine(false);
-        if (TermKeyWaiting()) {
+        if (LocalKeyWaiting()) {
             DoorSetColor(15, 0);
             int key = SysopKey();
             if (key != 0 && !PlainChatKey(key, true)) break;
@@ -268,62 +273,26 @@ void PlainTextChat() {
     DoorSetColor(13, 0);
     DoorWriteLn("");
     DoorWriteLn("Chat mode ended..........");
-    TermShow();
-    SleepMs(1000);
+    DoorSleep(1000);
 }
 
-// --- Shell ---------------------------------------------------------------
-
-// COMSPEC names the sysop's command interpreter; Linux sysops have SHELL.
-const char* CommandInterpreter() {
-    for (const char* name : {"COMSPEC", "SHELL"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return value;
-    }
-    return "/bin/sh";
-}
-
-// Runs the interpreter on the sysop's terminal and waits for it. The door
-// ignores the terminal's interrupt keys meanwhile; the child gets them.
-void RunCommandInterpreter() {
-    const char* program = CommandInterpreter();
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &oldInt);
-    sigaction(SIGQUIT, &ignore, &oldQuit);
-
-    pid_t child = fork();
-    if (child == 0) {
-        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGWINCH})
-            signal(sig, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (child > 0) {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    // A shell with job control may have left its own process group in the
-    // foreground; the door takes the terminal back before it draws again.
-    struct sigaction oldTtou {};
-    sigaction(SIGTTOU, &ignore, &oldTtou);
-    if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) != getpgrp()) tcsetpgrp(STDIN_FILENO, getpgrp());
-    sigaction(SIGTTOU, &oldTtou, nullptr);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGQUIT, &oldQuit, nullptr);
+// The shell on the sysop's own terminal, never on a caller's line: without
+// that terminal there is no one to type into it.
+void ShellOnTerminal(const char* notice) {
+    if (!TermActive()) return;
+    TermSuspend();
+    ssize_t ignored = write(STDOUT_FILENO, notice, std::char_traits<char>::length(notice));
+    (void)ignored;
+    RunCommandInterpreter();
+    TermResume();
 }
 
 }  // namespace
 
 int SysopKey(uint8_t* otherScan) {
-    int key = TermReadKeyByte();
+    int key = LocalReadKeyByte();
     if (key != 0) return key < 0 ? 0 : key;
-    int scan = TermReadKeyByte();
+    int scan = LocalReadKeyByte();
     switch (scan) {
     case kScanAltD: DoorShell(); break;
     case kScanF6:
@@ -334,7 +303,9 @@ int SysopKey(uint8_t* otherScan) {
         CallerInfo.TimeLimit = static_cast<int16_t>(CallerInfo.TimeLimit + 5);
         DoorStatusLine(false);
         break;
-    case kScanF9: EndProgram(0);
+    case kScanF9:
+        ConsoleSetEndReason("The sysop ended the visit.");
+        EndProgram(0);
     case kScanF10:
         if (!InChat) DoorChat();
         break;
@@ -351,6 +322,7 @@ int SysopKey(uint8_t* otherScan) {
 
 void DoorChat() {
     InChat = true;
+    Y.chatFromWatcher = LastKeyFromWatcher();
     int col = ScreenWhereX(), row = ScreenWhereY();
     int fg = DoorForeground(), bg = DoorBackground();
     SaveScreen(1, 1, kScreenCols, kScreenRows, Sysop.chatSnapshot);
@@ -373,14 +345,15 @@ void DoorShell() {
     ScreenClearWindow();
     LocalInterpret(notice);
     TermShow();
-    // The shell runs on the sysop's own terminal, never on a caller's line:
-    // without that terminal there is no one to type into it.
-    if (TermActive()) {
-        TermSuspend();
-        ssize_t ignored = write(STDOUT_FILENO, notice, std::char_traits<char>::length(notice));
-        (void)ignored;
-        RunCommandInterpreter();
-        TermResume();
+    // Alt+D on the watcher's keyboard runs the shell there, as the watcher's
+    // user; the door waits for its end as it waits for a local shell.
+    if (LastKeyFromWatcher() && ConsoleStartShell()) {
+        while (ConsoleShellRunning()) {
+            DoorCheckSignals();
+            DoorPollInputs(false, false, 1000);
+        }
+    } else {
+        ShellOnTerminal(notice);
     }
     // The shell is a process of its own: a "cd" there leaves the door's
     // directory as it was, so there is nothing to change back.

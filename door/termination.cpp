@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "door/console.h"
 #include "door/hostlink.h"
 #include "door/messages.h"
 #include "door/serial.h"
@@ -163,6 +164,8 @@ int RunTerminationChain(const ProgramEnd& end) {
         DoorShutdown();
     } catch (...) {
     }
+    if (end.fault) ConsoleSetEndReason(std::string(ErrorPrefix(end.code)) + ErrorText(end.code));
+    ConsoleClose(end.code);
     TermStop();
     ReplayLastWords();
     Termination.done = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "door/caller.h"
+#include "door/console.h"
 #include "door/link.h"
 #include "door/output.h"
 #include "door/signals.h"
@@ -14,17 +15,30 @@
 
 void DoorPollInputs(bool local, bool link, int ms) {
     TermShow();
-    struct pollfd fds[2];
+    ConsoleFlush();
+    struct pollfd fds[2 + kConsolePollFds];
     int n = 0;
     if (local && TermInputFd() >= 0) fds[n++] = {TermInputFd(), POLLIN, 0};
     if (link && LinkPollFd() >= 0) fds[n++] = {LinkPollFd(), POLLIN, 0};
+    // The watcher's keys are local keys; its connection and the socket are
+    // served in every wait, at no cost while nothing happens.
+    n += ConsolePollFds(fds + n);
     poll(fds, n, ms);
+    ConsoleService();
 }
 
 void DoorWaitInput(int ms) {
     DoorCheckSignals();
-    if (TermKeyWaiting() || (CallerIsRemote() && LinkCharReady())) return;
+    if (LocalKeyWaiting() || (CallerIsRemote() && LinkCharReady())) return;
     DoorPollInputs(true, CallerIsRemote(), ms);
+}
+
+void DoorSleep(int ms) {
+    int64_t end = MonotonicMs() + ms;
+    for (int64_t left = ms; left > 0; left = end - MonotonicMs()) {
+        DoorPollInputs(false, false, static_cast<int>(left));
+        if (PendingSignal != 0) return;
+    }
 }
 
 int WaitSerialChar(int seconds) {
@@ -32,7 +46,10 @@ int WaitSerialChar(int seconds) {
     int64_t deadline = MonotonicMs() + static_cast<int64_t>(seconds) * 18 * 10000 / 182;
     for (;;) {
         DoorCheckSignals();
-        if (!LinkCarrier()) EndProgram(0);
+        if (!LinkCarrier()) {
+            ConsoleSetEndReason("The caller hung up.");
+            EndProgram(0);
+        }
         if (LinkCharReady()) return LinkReadChar();
         int64_t left = deadline - MonotonicMs();
         if (left <= 0) return -1;
@@ -46,7 +63,8 @@ void DoorEndWithMessage(const char* message, bool pause) {
     DoorWriteLn("");
     DoorWriteLn(message);
     TermShow();
-    if (pause) SleepMs(1000);
+    ConsoleSetEndReason(message);
+    if (pause) DoorSleep(1000);
     EndProgram(0);
 }
 

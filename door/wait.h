@@ -10,6 +10,8 @@ void DoorWaitInput(int ms);
 // The same without the checks first: polls the local keyboard and/or the
 // caller's line.
 void DoorPollInputs(bool local, bool link, int ms);
+// Sleeps `ms` (less when a signal arrives), keeping the sysop console served.
+void DoorSleep(int ms);
 // Remote only: a received character within `seconds`, or -1. Ends the
 // program (exit 0, no message) when carrier drops.
 int WaitSerialChar(int seconds);

@@ -21,10 +21,7 @@ constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Every DoorWrite has shown the local screen already, so the sysop sees
 // what the wait is about.
-void HostSleep(int ms) {
-    int64_t end = MonotonicMs() + ms;
-    for (int64_t left = ms; left > 0; left = end - MonotonicMs()) SleepMs(static_cast<int>(left));
-}
+void HostSleep(int ms) { DoorSleep(ms); }
 
 void HostWaitInput(int ms) { DoorWaitInput(ms); }
 

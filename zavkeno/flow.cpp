@@ -1,6 +1,7 @@
 #include "zavkeno/flow.h"
 
 #include "door/caller.h"
+#include "door/console.h"
 #include "door/detect.h"
 #include "door/output.h"
 #include "game/config.h"
@@ -133,6 +134,8 @@ void GameMain() {
 
     OpenPlayerFile();
     ReadGameConfig();
+    // The log's name and switch are known now: the console's lines go there.
+    ConsoleSetLogWriter([](const std::string& line) { WriteLog(true, line); });
     RunMaintenance();
     FindOrCreatePlayer(CallerInfo.FirstName, Words(CallerInfo.UserName, 2, 1));
     if (!MarkPlayerInPlay()) ShowAlreadyPlaying();

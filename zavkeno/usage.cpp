@@ -8,6 +8,7 @@
 void ShowUsage() {
     const std::string& name = DoorProgramName();
     std::string text = "Usage: " + name + " CONFIG-FILE [/L | IRQ] [OPTION]...\n";
+    text += "   or: " + name + " [CONFIG-FILE] --watch[=NODE]\n";
     text +=
         "Runs the ZAV Keno door for one caller on one node of a BBS; the game's\n"
         "shared files are in the current directory.\n"

@@ -4,6 +4,7 @@
 #include "door/options.h"
 #include "door/startup.h"
 #include "door/termination.h"
+#include "door/watch.h"
 #include "zavkeno/flow.h"
 #include "zavkeno/usage.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
         ShowVersion();
         return 0;
     }
+    // The sysop watching a node is not a door: none of its start-up applies.
+    if (DoorOption("watch")) return WatchMain();
     try {
         InstallSignalHandlers();
         DoorInit(argc, argv);
