@@ -89,7 +89,7 @@ void EndChatIfCarrierLost() {
 
 // A watcher that started the chat and went away leaves nobody to end it:
 // the chat ends as if the sysop had pressed ESC.
-bool ChatSysopGone() { return Y.chatFromWatcher && !WatcherAttached(); }
+bool ChatSysopGone() { return Sysop.chatFromWatcher && !WatcherAttached(); }
 
 bool OneMinutePassed(long& since) {
     long passed = SecondsSinceMidnight() - since;
@@ -322,7 +322,7 @@ int SysopKey(uint8_t* otherScan) {
 
 void DoorChat() {
     InChat = true;
-    Y.chatFromWatcher = LastKeyFromWatcher();
+    Sysop.chatFromWatcher = LastKeyFromWatcher();
     int col = ScreenWhereX(), row = ScreenWhereY();
     int fg = DoorForeground(), bg = DoorBackground();
     SaveScreen(1, 1, kScreenCols, kScreenRows, Sysop.chatSnapshot);
