@@ -52,11 +52,27 @@ std::unique_ptr<e2e::Program> StartWatcher(const e2e::GameDir& dir) {
     return w;
 }
 
-void PrintIdle(double seconds) {
+// A headless door at its title with a watcher attached; both end with it.
+struct Watched {
+    Watched() {
+        Prepare(dir);
+        door = StartDoor(dir);
+        if (door) watcher = StartWatcher(dir);
+    }
+    ~Watched() {
+        if (!door) return;
+        door->Signal(SIGTERM);
+        door->WaitExit(5);
+        if (watcher) watcher->WaitExit(5);
+    }
     e2e::GameDir dir;
-    Prepare(dir);
-    auto door = StartDoor(dir);
-    auto watcher = door ? StartWatcher(dir) : nullptr;
+    std::unique_ptr<e2e::Program> door, watcher;
+};
+
+void PrintIdle(double seconds) {
+    Watched w;
+    auto& door = w.door;
+    auto& watcher = w.watcher;
     if (!watcher) {
         std::printf("console: idle processor time: FAILED (no door or watcher)\n");
         return;
@@ -69,16 +85,11 @@ void PrintIdle(double seconds) {
                 "(target under 0.05 each; scheduler run time door %.4f s, watcher %.4f s)\n",
                 seconds, door->CpuSeconds() - doorBefore, watcher->CpuSeconds() - watcherBefore,
                 door->RunSeconds() - doorRunBefore, watcher->RunSeconds() - watcherRunBefore);
-    door->Signal(SIGTERM);
-    door->WaitExit(5);
-    watcher->WaitExit(5);
 }
 
 void PrintKeys() {
-    e2e::GameDir dir;
-    Prepare(dir);
-    auto door = StartDoor(dir);
-    auto watcher = door ? StartWatcher(dir) : nullptr;
+    Watched w;
+    auto& watcher = w.watcher;
     if (!watcher) {
         std::printf("console: key latency: FAILED (no door or watcher)\n");
         return;
@@ -102,9 +113,6 @@ void PrintKeys() {
                     "slowest %.1f ms (target within 20 ms)\n",
                     ms.size(), ms[ms.size() / 2], ms.back());
     }
-    door->Signal(SIGTERM);
-    door->WaitExit(5);
-    watcher->WaitExit(5);
 }
 
 // A watcher of its own that counts what the door sends.

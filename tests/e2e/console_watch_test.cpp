@@ -130,16 +130,27 @@ void Settle(Program& a, Program& b) {
     b.WaitQuiet(300);
 }
 
-// A headless door on node 1 at its title screen, and a watcher attached.
+// A shell script for COMSPEC, in a directory of its own.
+std::string ShellScript(const GameDir& dir, const std::string& body) {
+    dir.Write("shell.sh", "#!/bin/sh\n" + body);
+    chmod(dir.File("shell.sh").c_str(), 0755);
+    return dir.File("shell.sh");
+}
+
+// A headless door on node 1 at its title screen, and a watcher attached
+// (with `env`, a COMSPEC for instance).
 struct Watched {
-    Watched() {
+    explicit Watched(std::vector<std::pair<std::string, std::string>> env = {}) {
         PrepareGame(dir);
         door = StartHeadless(dir);
         ok = door->WaitSysop("Press a key to continue", 20) && SocketAppears(dir, 1);
-        if (!ok) return;
-        watcher = StartWatcher(dir, "--watch=1");
-        ok = static_cast<bool>(watcher->WaitSysop("Press a key to continue"));
-        if (ok) Settle(*door, *watcher);
+        if (ok) ok = Attach(env);
+    }
+    bool Attach(std::vector<std::pair<std::string, std::string>> env = {}) {
+        watcher = StartWatcher(dir, "--watch=1", std::move(env));
+        if (!watcher->WaitSysop("Press a key to continue")) return false;
+        Settle(*door, *watcher);
+        return true;
     }
     // The caller's next step shows on both ends.
     ::testing::AssertionResult BothSee(std::string_view text) {
@@ -174,6 +185,7 @@ TEST(ConsoleWatch, WatcherShowsWhatTheDoorsOwnTerminalShows) {
 
     door.TypeCaller(" ");
     ASSERT_TRUE(door.WaitCaller("Please Choose P, H, I, or Q"));
+    door.WaitQuiet(300);  // keys typed before the prompt are thrown away
     door.TypeCaller("p");
     ASSERT_TRUE(watcher->WaitSysop("using the 2,4,6,8 keys", 20));
     Settle(door, *watcher);
@@ -227,17 +239,11 @@ TEST(ConsoleWatch, HeadlessDoorGetsTimeAndChatAndEndsFromTheWatcher) {
 
 TEST(ConsoleWatch, ShellRunsOnTheWatchersTerminalAndBothEndsAreRepainted) {
     GameDir scripts;
-    scripts.Write("shell.sh", "#!/bin/sh\necho \"SHELL OF $(id -un) HERE\"\nread answer\necho \"$answer\" > \"$0.ran\"\n");
-    chmod(scripts.File("shell.sh").c_str(), 0755);
-
-    GameDir dir;
-    PrepareGame(dir);
-    auto door = StartHeadless(dir);
-    ASSERT_TRUE(door->WaitSysop("Press a key to continue", 20));
-    ASSERT_TRUE(SocketAppears(dir, 1));
-    auto watcher = StartWatcher(dir, "--watch=1", {{"COMSPEC", scripts.File("shell.sh")}});
-    ASSERT_TRUE(watcher->WaitSysop("Press a key to continue"));
-    Settle(*door, *watcher);
+    std::string shell = ShellScript(scripts, "echo \"SHELL OF $(id -un) HERE\"\nread answer\necho \"$answer\" > \"$0.ran\"\n");
+    Watched w({{"COMSPEC", shell}});
+    ASSERT_TRUE(w.ok);
+    auto& door = w.door;
+    auto& watcher = w.watcher;
 
     watcher->SysopAlt('d');
     EXPECT_TRUE(door->WaitSysop("Your sysop has dropped to DOS....."));
@@ -426,17 +432,11 @@ TEST(ConsoleWatch, GarbageAndHalfMessagesCloseTheConnectionOnly) {
 
 TEST(ConsoleWatch, WatcherKilledMidChatOrMidShellLeavesTheDoorPlaying) {
     GameDir scripts;
-    scripts.Write("shell.sh", "#!/bin/sh\necho SHELL HERE\nexec sleep 60\n");
-    chmod(scripts.File("shell.sh").c_str(), 0755);
-
-    GameDir dir;
-    PrepareGame(dir);
-    auto door = StartHeadless(dir);
-    ASSERT_TRUE(door->WaitSysop("Press a key to continue", 20));
-    ASSERT_TRUE(SocketAppears(dir, 1));
-
-    auto chatting = StartWatcher(dir, "--watch=1");
-    ASSERT_TRUE(chatting->WaitSysop("Press a key to continue"));
+    std::string shell = ShellScript(scripts, "echo SHELL HERE\nexec sleep 60\n");
+    Watched w;
+    ASSERT_TRUE(w.ok);
+    auto& door = w.door;
+    auto& chatting = w.watcher;
     chatting->SysopFunctionKey(10);
     ASSERT_TRUE(door->WaitSysop(" Chat Mode "));
     chatting->Signal(SIGKILL);
@@ -447,8 +447,8 @@ TEST(ConsoleWatch, WatcherKilledMidChatOrMidShellLeavesTheDoorPlaying) {
     door->WaitQuiet(300);
     EXPECT_FALSE(door->sysop.Contains(" Chat Mode ")) << door->sysop.Dump();
 
-    auto shelling = StartWatcher(dir, "--watch=1", {{"COMSPEC", scripts.File("shell.sh")}});
-    ASSERT_TRUE(shelling->WaitSysop("Press a key to continue"));
+    ASSERT_TRUE(w.Attach({{"COMSPEC", shell}}));
+    auto& shelling = w.watcher;
     shelling->SysopAlt('d');
     ASSERT_TRUE(shelling->WaitSysop("SHELL HERE"));
     ASSERT_TRUE(door->WaitSysop("Your sysop has dropped to DOS....."));
