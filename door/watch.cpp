@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "door/caller.h"
 #include "door/console.h"
 #include "door/consolewire.h"
 #include "door/options.h"
@@ -59,7 +58,7 @@ void SayError(const std::string& line) { std::fprintf(stderr, "zavkeno: %s\n", l
 // The door's texts are CP437 and may be anything: controls are left out.
 std::string Printable(const std::string& cp437) {
     std::string out;
-    for (unsigned char c : CleanName(cp437)) out += Cp437ToUtf8(c);
+    for (char c : WithoutControlBytes(cp437)) out += Cp437ToUtf8(static_cast<uint8_t>(c));
     return out;
 }
 
