@@ -25,7 +25,7 @@ struct OptionSpec {
 // Every option the program knows; --help lists them in this order.
 const OptionSpec kOptions[] = {
     {"port", OptionKind::kText, "DEVICE", 0, 0, "the caller's serial device (COM1-4 are /dev/ttyS0-3)"},
-    {"stdio", OptionKind::kFlag, nullptr, 0, 0, "the caller is on standard input/output; no sysop screen"},
+    {"stdio", OptionKind::kFlag, nullptr, 0, 0, "the caller is on standard input/output (see --watch)"},
     {"socket", OptionKind::kNumber, "FD", 0, 1000000, "the caller is on the connected socket FD, inherited"},
     {"telnet", OptionKind::kFlag, nullptr, 0, 0, "with --socket: the socket carries raw telnet"},
     {"drop", OptionKind::kText, "DIR", 0, 0, "read the drop file from DIR (or that file), not line 2's"},

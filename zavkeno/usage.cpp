@@ -11,7 +11,7 @@ void ShowUsage() {
     text += "   or: " + name + " [CONFIG-FILE] --watch[=NODE]\n";
     text +=
         "Runs the ZAV Keno door for one caller on one node of a BBS; the game's\n"
-        "shared files are in the current directory.\n"
+        "shared files are in the current directory; --watch shows the sysop a node.\n"
         "\n"
         "  /L                log a caller on at the local keyboard (no drop file)\n"
         "  IRQ               a number 0 to 15, for old batch files; changes nothing\n";

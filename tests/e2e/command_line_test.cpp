@@ -101,6 +101,7 @@ const CommandLineCase kCases[] = {
     {false, {"ZAVKENO.CFG", "--sockt=3", "--help"}, 0, kOut, kZavkenoUsage},
     {false, {"--version"}, 0, kOut, "zavkeno (ZAV Keno) 1.0"},
     {false, {"ZAVKENO.CFG", "--sockt=3"}, 64, kErr, "zavkeno: unknown option '--sockt=3' (zavkeno --help lists them)"},
+    {false, {"--watch=two"}, 64, kErr, "zavkeno: bad value in '--watch=two': NODE is a whole number from 0 to 32767"},
     {false, {"ZAVKENO.CFG", "-stdio"}, 64, kErr, "zavkeno: unknown option '-stdio' (zavkeno --help lists them)"},
     {false, {"--sockt", "ZAVKENO.CFG", "--seed=x"}, 64, kErr,
      "zavkeno: unknown option '--sockt' (zavkeno --help lists them)"},
