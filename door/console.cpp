@@ -319,9 +319,13 @@ void ConsoleOpen() {
         }
         dev_t dev;
         ino_t ino;
-        // Nobody answers: the socket of a door that died. Anything else by
-        // that name is left alone.
-        if (probe == -ECONNREFUSED && LocalSocketFileId(Console.name, dev, ino)) {
+        // Anything by that name but a socket is left alone.
+        if (!LocalSocketFileId(Console.name, dev, ino)) {
+            Note(Console.name + " is there and is no socket; the door plays on without a console");
+            return;
+        }
+        // Nobody answers: the socket of a door that died.
+        if (probe == -ECONNREFUSED) {
             unlink(Console.name.c_str());
             fd = LocalListen(Console.name);
         } else {
