@@ -211,6 +211,7 @@ void DoorShutdown() {
     ScreenSetAttr(7);
     ScreenSetWindow(1, 24, kScreenCols, kScreenRows);
     ScreenClearWindow();
+    DoorEraseFoldedStatus();
     ScreenSetWindow(1, 1, kScreenCols, 23);
     TermShow();
 }

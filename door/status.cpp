@@ -1,5 +1,6 @@
 #include "door/status.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -50,6 +51,32 @@ void DrawCallerView() {
     PutStatusText(66, 2, "Time Left :" + Right3(TimeLeft()));
 }
 
+// The same facts in one row, for a sysop's terminal of fewer than 25 rows,
+// right-aligned; the name gives way first.
+std::string FoldedCallerView() {
+    const CallerInfoRecord& ci = CallerInfo;
+    std::string connection = CallerIsRemote() ? "(" + std::to_string(ci.BaudRate) + ")" : "(LOCAL)";
+    std::string facts = "Security: " + std::to_string(ci.SecurityLevel) + "  " + connection +
+                        "  Time On:" + Right3(ElapsedMinutes()) + "  Time Left:" + Right3(TimeLeft()) + " ";
+    size_t nameEnd = kScreenCols - std::min<size_t>(facts.size(), kScreenCols - 2);
+    std::string row = (" " + ci.UserName).substr(0, nameEnd - 2);
+    row.resize(nameEnd, ' ');
+    return row + facts;
+}
+
+void WriteFoldedRow(const std::string& text, uint8_t attr) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+        uint8_t ch = col <= static_cast<int>(text.size()) ? static_cast<uint8_t>(text[col - 1]) : ' ';
+        ScreenSetFoldedStatus(col, {ch, attr});
+    }
+}
+
+void DrawFoldedView() {
+    WriteFoldedRow(StatusHelp ? " [F6] Take 5  [F7] Give 5  [F9] Quit  [F10] Chat Mode  [ALT]+[D] Drop To DOS"
+                              : FoldedCallerView(),
+                   kStatusAttr);
+}
+
 }  // namespace
 
 void DoorStatusLine(bool full) {
@@ -58,5 +85,8 @@ void DoorStatusLine(bool full) {
             for (int col = 1; col <= kScreenCols; ++col) ScreenSetCell(col, row, {' ', kStatusAttr});
     if (StatusHelp) DrawHelpView();
     else DrawCallerView();
+    DrawFoldedView();
     TermShow();
 }
+
+void DoorEraseFoldedStatus() { WriteFoldedRow("", 7); }

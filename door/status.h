@@ -6,5 +6,8 @@
 // On: the key help is shown instead of the caller's data.
 extern bool StatusHelp;
 
-// Draws rows 24-25; `full` clears them first.
+// Draws rows 24-25, and the same facts folded into one row for a sysop's
+// terminal of fewer than 25 rows; `full` clears the two rows first.
 void DoorStatusLine(bool full);
+// Blanks the folded row, as the end blanks rows 24-25.
+void DoorEraseFoldedStatus();

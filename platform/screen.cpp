@@ -7,6 +7,7 @@ namespace {
 
 struct ScreenState {
     ScreenCell cells[kScreenRows][kScreenCols];
+    ScreenCell foldedStatus[kScreenCols];
     int winLeft = 1, winTop = 1, winRight = kScreenCols, winBottom = kScreenRows;
     int col = 1, row = 1;  // absolute
     uint8_t attr = 7;
@@ -18,7 +19,8 @@ ScreenState Screen = [] {
     ScreenState s;
     for (auto& r : s.cells)
         for (auto& c : r) c = {' ', 7};
-    s.dirty = (1u << kScreenRows) - 1;
+    for (auto& c : s.foldedStatus) c = {' ', 7};
+    s.dirty = ((1u << kScreenRows) - 1) | kFoldedStatusDirty;
     return s;
 }();
 
@@ -53,6 +55,8 @@ void ScreenReset() {
     Screen.attr = 7;
     Screen.winLeft = 1, Screen.winTop = 1, Screen.winRight = kScreenCols, Screen.winBottom = kScreenRows;
     ClearRect(1, 1, kScreenCols, kScreenRows);
+    for (ScreenCell& c : Screen.foldedStatus) c = {' ', 7};
+    Screen.dirty |= kFoldedStatusDirty;
     Screen.col = 1, Screen.row = 1;
 }
 
@@ -137,6 +141,17 @@ void ScreenSetCell(int col, int row, ScreenCell cell) {
     if (col < 1 || row < 1 || col > kScreenCols || row > kScreenRows) return;
     Screen.cells[row - 1][col - 1] = cell;
     MarkRow(row);
+}
+
+void ScreenSetFoldedStatus(int col, ScreenCell cell) {
+    if (col < 1 || col > kScreenCols) return;
+    Screen.foldedStatus[col - 1] = cell;
+    Screen.dirty |= kFoldedStatusDirty;
+}
+
+ScreenCell ScreenFoldedStatusAt(int col) {
+    if (col < 1 || col > kScreenCols) return {' ', 7};
+    return Screen.foldedStatus[col - 1];
 }
 
 void ScreenSave(int left, int top, int right, int bottom, uint8_t* buffer) {

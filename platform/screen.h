@@ -49,7 +49,15 @@ void ScreenSetCell(int col, int row, ScreenCell cell);  // absolute
 void ScreenSave(int left, int top, int right, int bottom, uint8_t* buffer);
 void ScreenRestore(int left, int top, int right, int bottom, const uint8_t* buffer);
 
-// For the presenter: rows changed since the last call (bit r-1 for row r),
-// and bells rung since the last call.
+// The status line folded into one row, for a terminal of fewer than 25
+// rows: the program writes it beside rows 24-25 and the presenter shows it
+// in their place. It is no part of the 80 x 25 screen or its snapshots.
+void ScreenSetFoldedStatus(int col, ScreenCell cell);
+ScreenCell ScreenFoldedStatusAt(int col);
+constexpr uint32_t kFoldedStatusDirty = 1u << kScreenRows;
+
+// For the presenter: rows changed since the last call (bit r-1 for row r,
+// kFoldedStatusDirty for the folded status row), and bells rung since the
+// last call.
 uint32_t ScreenTakeDirtyRows();
 int ScreenTakeBells();

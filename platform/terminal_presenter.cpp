@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -23,6 +24,7 @@ TerminalState Terminal;
 namespace {
 
 constexpr int kMaxBellsPerShow = 3;
+constexpr uint8_t kNoticeAttr = 0x4F;  // white on red
 
 // PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 // 6 brown, 7 light grey) to the curses colour.
@@ -104,16 +106,58 @@ void BuildColours() {
     }
 }
 
-void DrawRow(int row) {
-    if (row > LINES) return;
+// The model's 80 x 25 on a terminal of another size: the game's rows as far
+// as they fit, and the status line as its two rows on 25 rows or more, else
+// folded into the terminal's last row.
+struct Layout {
+    int gameRows;   // model rows 1..gameRows, on the same terminal rows
+    int foldedRow;  // terminal row of the folded status line; 0 for the two rows
+};
+
+Layout CurrentLayout() {
+    if (LINES >= kScreenRows) return {kScreenRows, 0};
+    return {std::clamp(LINES - 1, 0, kScreenRows - 2), std::max(LINES, 1)};
+}
+
+// Too small for the game's rows and one row of status.
+bool TooSmall() { return COLS < kScreenCols || LINES < kScreenRows - 1; }
+
+void DrawCells(int termRow, const ScreenCell* cells) {
     int width = std::min(COLS, kScreenCols);
     cchar_t line[kScreenCols];
-    for (int c = 0; c < width; ++c) {
-        ScreenCell cell = ScreenCellAt(c + 1, row);
-        setcchar(&line[c], Terminal.glyph[cell.ch], Terminal.cellAttrs[cell.attr], Terminal.cellPair[cell.attr],
-                 nullptr);
-    }
-    mvwadd_wchnstr(stdscr, row - 1, 0, line, width);
+    for (int c = 0; c < width; ++c)
+        setcchar(&line[c], Terminal.glyph[cells[c].ch], Terminal.cellAttrs[cells[c].attr],
+                 Terminal.cellPair[cells[c].attr], nullptr);
+    mvwadd_wchnstr(stdscr, termRow - 1, 0, line, width);
+}
+
+void DrawRow(int row) {
+    if (row > CurrentLayout().gameRows) return;
+    ScreenCell cells[kScreenCols];
+    for (int c = 0; c < kScreenCols; ++c) cells[c] = ScreenCellAt(c + 1, row);
+    DrawCells(row, cells);
+}
+
+void DrawFoldedStatus() {
+    int row = CurrentLayout().foldedRow;
+    if (row == 0) return;
+    ScreenCell cells[kScreenCols];
+    for (int c = 0; c < kScreenCols; ++c) cells[c] = ScreenFoldedStatusAt(c + 1);
+    DrawCells(row, cells);
+}
+
+// Kept on the last row of the game shown (at most row 23) for as long as
+// the terminal is too small; ncurses sends it once, as it sends only what
+// changed.
+void DrawTooSmallNotice() {
+    if (!TooSmall()) return;
+    char text[kScreenCols + 1];
+    std::snprintf(text, sizeof text, "Terminal too small (%d x %d, needs %d x %d): the game goes on for the caller",
+                  COLS, LINES, kScreenCols, kScreenRows - 1);
+    ScreenCell cells[kScreenCols];
+    for (int c = 0; c < kScreenCols; ++c) cells[c] = {' ', kNoticeAttr};
+    for (int c = 0; text[c] != '\0' && c < kScreenCols; ++c) cells[c].ch = static_cast<uint8_t>(text[c]);
+    DrawCells(std::clamp(CurrentLayout().gameRows, 1, kScreenRows - 2), cells);
 }
 
 void PlaceCursor() {
@@ -130,6 +174,8 @@ void TermRedrawEverything() {
     ScreenTakeDirtyRows();
     werase(stdscr);
     for (int r = 1; r <= kScreenRows; ++r) DrawRow(r);
+    DrawFoldedStatus();
+    DrawTooSmallNotice();
     PlaceCursor();
     clearok(curscr, TRUE);
     wnoutrefresh(stdscr);
@@ -190,6 +236,8 @@ void TermShow() {
     uint32_t dirty = ScreenTakeDirtyRows();
     for (int r = 1; r <= kScreenRows; ++r)
         if (dirty & (1u << (r - 1))) DrawRow(r);
+    if (dirty & kFoldedStatusDirty) DrawFoldedStatus();
+    DrawTooSmallNotice();
     PlaceCursor();
     wnoutrefresh(stdscr);
     doupdate();

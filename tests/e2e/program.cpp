@@ -113,11 +113,15 @@ std::string FakeTimeLibrary() {
 }
 
 Program::Program(const std::string& path, const RunOptions& options)
-    : sysop(kRows, kCols, options.terminal), caller(kRows, kCols, options.callerTerminal) {
+    : sysop(options.terminalRows, options.terminalCols, options.terminal),
+      caller(kRows, kCols, options.callerTerminal) {
+    winsize own{};
+    own.ws_row = static_cast<unsigned short>(options.terminalRows);
+    own.ws_col = static_cast<unsigned short>(options.terminalCols);
     winsize ws{};
     ws.ws_row = kRows;
     ws.ws_col = kCols;
-    if (openpty(&sysopMaster_, &sysopSlave_, nullptr, nullptr, &ws) != 0) {
+    if (openpty(&sysopMaster_, &sysopSlave_, nullptr, nullptr, &own) != 0) {
         ADD_FAILURE() << "openpty: " << std::strerror(errno);
         return;
     }
@@ -163,7 +167,10 @@ Program::Program(const std::string& path, const RunOptions& options)
     }
 
     std::vector<std::pair<std::string, std::string>> env = {
-        {"TERM", options.term}, {"LANG", "C.UTF-8"}, {"COLUMNS", "80"}, {"LINES", "25"}};
+        {"TERM", options.term},
+        {"LANG", "C.UTF-8"},
+        {"COLUMNS", std::to_string(options.terminalCols)},
+        {"LINES", std::to_string(options.terminalRows)}};
     if (!options.faketime.empty() || options.movableTime) {
         std::string lib = FakeTimeLibrary();
         if (lib.empty()) ADD_FAILURE() << "libfaketime is not installed (Debian package faketime)";
@@ -408,6 +415,15 @@ void Program::DropCarrier() {
         close(callerMaster_);
         callerMaster_ = -1;
     }
+}
+
+void Program::ResizeTerminal(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    sysop.Resize(rows, cols);
+    // The kernel tells the program's process group with SIGWINCH.
+    if (sysopMaster_ >= 0) ioctl(sysopMaster_, TIOCSWINSZ, &ws);
 }
 
 void Program::CloseSysopTerminal() {

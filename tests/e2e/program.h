@@ -1,8 +1,9 @@
 // A program under test, run in pseudo-terminals:
 //   - the sysop's: the program's standard input, output and error are the
-//     slave of an 80 x 25 pseudo-terminal (TERM=xterm-256color, LANG=C.UTF-8),
-//     shown on Program::sysop (RunOptions::terminal says which kind; under
-//     --stdio it is the caller's);
+//     slave of an 80 x 25 pseudo-terminal (TERM=xterm-256color, LANG=C.UTF-8;
+//     RunOptions::terminalRows and terminalCols give another size), shown on
+//     Program::sysop (RunOptions::terminal says which kind; under --stdio it
+//     is the caller's);
 //   - the caller's (RunOptions::callerLine): a second pseudo-terminal whose
 //     slave is passed to the program as --port=/dev/pts/N; the master is the
 //     caller's terminal, Program::caller (RunOptions::callerTerminal, an
@@ -58,6 +59,8 @@ struct RunOptions {
     // caller's at the other end of the line.
     ScreenMode terminal = ScreenMode::kUtf8Terminal;
     ScreenMode callerTerminal = ScreenMode::kAnsiBbs;
+    // The size of the program's own terminal (the caller's line stays 80 x 25).
+    int terminalRows = 25, terminalCols = 80;
     // libfaketime setting (see the top of this file); "" runs on real time.
     std::string faketime;
     bool movableTime = false;
@@ -113,6 +116,8 @@ struct Program {
     void DropCarrier();
     // The sysop's terminal goes away (window closed).
     void CloseSysopTerminal();
+    // The program's own terminal takes another size, as a window resized.
+    void ResizeTerminal(int rows, int cols);
     // Moves the program's clock (RunOptions::movableTime).
     void SetFakeTime(const std::string& setting);
 

@@ -60,6 +60,11 @@ Screen::Screen(int rows, int cols, ScreenMode mode) : rows_(rows), cols_(cols), 
 
 Screen::~Screen() { vterm_free(vt_); }
 
+void Screen::Resize(int rows, int cols) {
+    rows_ = rows, cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+}
+
 void Screen::OnOutput(const char* s, size_t len) {
     if (!output) return;
     if (sendingKey_ || answerQueries) output(s, len);

@@ -54,6 +54,8 @@ struct Screen {
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
+    // A new size, as a terminal window resized (rows kept as far as they fit).
+    void Resize(int rows, int cols);
     void Feed(const char* data, size_t length);
     void Feed(std::string_view data) { Feed(data.data(), data.size()); }
 
