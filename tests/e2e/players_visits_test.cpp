@@ -194,23 +194,35 @@ void OtherNodeStartsAt(const GameDir& dir, const std::string& when) {
     EXPECT_TRUE(other.ExitsWith(0, 20));
 }
 
+// JOHN SMITH with these counters and no day played.
+Player JohnSmith(const std::string& date, int daysLeft, int daysPlayed, int totalGames, int32_t money) {
+    Player john;
+    john.first = "JOHN";
+    john.last = "SMITH";
+    john.date = date;
+    john.daysLeft = daysLeft, john.daysPlayed = daysPlayed, john.totalGames = totalGames, john.money = money;
+    return john;
+}
+
+// May's high score file, stamped `dayStamp`, with `slot` on top; and the
+// player file with `john` alone.
+void WriteMay(const GameDir& dir, const std::string& dayStamp, const scores_e2e::Slot& slot, const Player& john) {
+    scores_e2e::Table may;
+    may.monthStamp = "05/01/26";
+    may.dayStamp = dayStamp;
+    may.slots[0] = slot;
+    dir.Write("HISCORE.DAT", scores_e2e::HighScoreFile(may));
+    dir.Write("KENOUSER.DAT", players_e2e::PlayerFile({john}));
+}
+
 // A visit begun on May 31 that saves after another node has rolled the month
 // over: the record is June's fresh one plus this run, and June's table shows
 // that, not May's totals.
 TEST(PlayersVisits, AVisitAcrossTheMonthsEndSavesOntoTheNewMonth) {
     GameDir dir;
-    scores_e2e::Table may;
-    may.monthStamp = "05/01/26";
-    may.dayStamp = "05/31/26";
-    may.slots[0] = {"JOHN SMITH", "05/30/26", 9, 36, 5000};
-    dir.Write("HISCORE.DAT", scores_e2e::HighScoreFile(may));
-    Player john;
-    john.first = "JOHN";
-    john.last = "SMITH";
-    john.date = "05/30/26";
-    john.daysLeft = 0, john.daysPlayed = 9, john.totalGames = 36, john.money = 5000;
+    Player john = JohnSmith("05/30/26", 0, 9, 36, 5000);
     for (int d = 1; d <= 30; ++d) john.gamesLeft[d] = 0, john.dayPlayed[d] = d % 3 == 0;
-    dir.Write("KENOUSER.DAT", players_e2e::PlayerFile({john}));
+    WriteMay(dir, "05/31/26", {"JOHN SMITH", "05/30/26", 9, 36, 5000}, john);
 
     Program p(e2e::ZavkenoPath(), players_e2e::LocalRun(dir, "2026-05-31 23:59:40"));
     ASSERT_TRUE(players_e2e::ToMainMenu(p, "John Smith"));
@@ -252,18 +264,9 @@ TEST(PlayersVisits, AVisitAcrossTheMonthsEndSavesOntoTheNewMonth) {
 // way of the scores, the refill stays and is what the standings show.
 TEST(PlayersVisits, ARefillDuringABrokeCallersVisitStays) {
     GameDir dir;
-    scores_e2e::Table t;
-    t.monthStamp = "05/01/26";
-    t.dayStamp = "05/14/26";
-    t.slots[0] = {"JOHN SMITH", "05/14/26", 2, 8, 0};
-    dir.Write("HISCORE.DAT", scores_e2e::HighScoreFile(t));
-    Player john;
-    john.first = "JOHN";
-    john.last = "SMITH";
-    john.date = "05/14/26";
-    john.daysLeft = 1, john.daysPlayed = 2, john.totalGames = 8, john.money = 0;
+    Player john = JohnSmith("05/14/26", 1, 2, 8, 0);
     john.gamesLeft[14] = 2, john.dayPlayed[14] = 1;
-    dir.Write("KENOUSER.DAT", players_e2e::PlayerFile({john}));
+    WriteMay(dir, "05/14/26", {"JOHN SMITH", "05/14/26", 2, 8, 0}, john);
 
     Program p(e2e::ZavkenoPath(), players_e2e::LocalRun(dir, "2026-05-14 23:59:40"));
     ASSERT_TRUE(players_e2e::ToMainMenu(p, "John Smith"));
