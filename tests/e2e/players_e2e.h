@@ -100,7 +100,12 @@ inline ::testing::AssertionResult ToMainMenu(e2e::Program& p, const std::string&
     if (auto r = Shows(p, "Please enter your name:"); !r) return r;
     p.TypeSysop(name + "\r");
     if (auto r = Shows(p, " Press a key to continue "); !r) return r;
-    p.TypeSysop(" ");
+    // On a loaded machine the key can still come before the title's prompt
+    // throws away the type-ahead; the menu ignores a second one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        p.TypeSysop(" ");
+        if (p.WaitUntil([&] { return p.sysop.Contains("Please Choose P, H, I, or Q"); }, 5)) break;
+    }
     return Shows(p, "Please Choose P, H, I, or Q");
 }
 
