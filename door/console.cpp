@@ -43,7 +43,7 @@ struct ConsoleState {
     Peer watcher;
     unsigned watcherSerial = 0;  // a new number for every attach
     Peer candidates[kMaxCandidates];
-    ScreenCell shadow[kScreenRows][kScreenCols] = {};  // the screen as the watcher has it
+    ScreenCell shadow[kFoldedStatusRow][kScreenCols] = {};  // the screen as the watcher has it
     int shadowCol = 0, shadowRow = 0;
     std::deque<KeyMessage> keys;
     int watcherScan = -1;          // the second byte of a watcher's extended key
@@ -142,10 +142,10 @@ HelloMessage Hello() {
 // to the last changed cell; every row when `all`.
 void SendScreen(bool all) {
     std::string bytes;
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = 1; row <= kFoldedStatusRow; ++row) {
         int first = 0, last = 0;
         for (int col = 1; col <= kScreenCols; ++col) {
-            ScreenCell now = ScreenCellAt(col, row);
+            ScreenCell now = row == kFoldedStatusRow ? ScreenFoldedStatusAt(col) : ScreenCellAt(col, row);
             ScreenCell& had = Console.shadow[row - 1][col - 1];
             if (all || now.ch != had.ch || now.attr != had.attr) {
                 if (first == 0) first = col;

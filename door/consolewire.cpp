@@ -133,7 +133,7 @@ bool DecodeRow(const std::string& payload, RowMessage& m) {
     m.row = static_cast<uint8_t>(payload[0]);
     m.col = static_cast<uint8_t>(payload[1]);
     size_t count = (payload.size() - 2) / 2;
-    if (m.row < 1 || m.row > kScreenRows || m.col < 1 || m.col + count - 1 > static_cast<size_t>(kScreenCols))
+    if (m.row < 1 || m.row > kFoldedStatusRow || m.col < 1 || m.col + count - 1 > static_cast<size_t>(kScreenCols))
         return false;
     m.count = static_cast<uint8_t>(count);
     for (size_t i = 0; i < count; ++i)

@@ -57,6 +57,10 @@ struct HelloMessage {
     std::string caller;    // at most 255 bytes
 };
 
+// The status line folded into one row (platform/screen.h) travels as the
+// row after the screen's last.
+constexpr uint8_t kFoldedStatusRow = kScreenRows + 1;
+
 // Cells of one screen row from column `col` on (1-based).
 struct RowMessage {
     uint8_t row = 1;
@@ -93,7 +97,7 @@ std::string EncodeEnd(const EndMessage& m);
 std::string EncodeRefused(const std::string& text);
 
 // Each false for a payload that is not a whole message of its type (cells
-// past column 80, a row outside 1..25, a text longer than its room, bytes
+// past column 80, a row outside 1..26, a text longer than its room, bytes
 // left over).
 bool DecodeHello(const std::string& payload, HelloMessage& m);
 bool DecodeRow(const std::string& payload, RowMessage& m);

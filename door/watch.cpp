@@ -221,7 +221,10 @@ void TakeFrameFromDoor(const ConsoleFrame& frame) {
     CursorMessage cursor;
     EndMessage end;
     if (frame.type == kMsgRow && DecodeRow(frame.payload, row)) {
-        for (int i = 0; i < row.count; ++i) ScreenSetCell(row.col + i, row.row, row.cells[i]);
+        for (int i = 0; i < row.count; ++i) {
+            if (row.row == kFoldedStatusRow) ScreenSetFoldedStatus(row.col + i, row.cells[i]);
+            else ScreenSetCell(row.col + i, row.row, row.cells[i]);
+        }
     } else if (frame.type == kMsgCursor && DecodeCursor(frame.payload, cursor)) {
         ScreenGotoXY(cursor.col, cursor.row);
     } else if (frame.type == kMsgShell && frame.payload.empty()) {

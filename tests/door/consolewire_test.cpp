@@ -105,7 +105,8 @@ TEST(ConsoleWire, PayloadsThatAreNoWholeMessageAreRefused) {
     EndMessage e;
     HelloMessage h;
     EXPECT_FALSE(DecodeRow(std::string("\x00\x01 \x07", 4), r)) << "row 0";
-    EXPECT_FALSE(DecodeRow(std::string("\x1A\x01 \x07", 4), r)) << "row 26";
+    EXPECT_TRUE(DecodeRow(std::string("\x1A\x01 \x07", 4), r)) << "row 26, the folded status line";
+    EXPECT_FALSE(DecodeRow(std::string("\x1B\x01 \x07", 4), r)) << "row 27";
     EXPECT_FALSE(DecodeRow(std::string("\x01\x50 \x07 \x07", 6), r)) << "past column 80";
     EXPECT_FALSE(DecodeRow(std::string("\x01\x01 \x07 ", 5), r)) << "half a cell";
     EXPECT_FALSE(DecodeRow(std::string("\x01\x01", 2), r)) << "no cell";

@@ -152,7 +152,7 @@ TEST_F(SysopConsole, WatchersKeysAreLocalKeysAndItGetsTheWholeScreen) {
     ASSERT_EQ(send(fd, out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
     int rows = 0;
     while (ReadFrame(fd, in, frame) && frame.type == kMsgRow) ++rows;
-    EXPECT_EQ(rows, 25) << "the whole screen on attach";
+    EXPECT_EQ(rows, 26) << "the whole screen on attach, and the folded status row";
     EXPECT_EQ(frame.type, kMsgCursor);
     EXPECT_TRUE(WatcherAttached());
     ASSERT_TRUE(LocalKeyWaiting());

@@ -237,6 +237,32 @@ TEST(ConsoleWatch, HeadlessDoorGetsTimeAndChatAndEndsFromTheWatcher) {
     EXPECT_TRUE(w.watcher->TerminalRestored());
 }
 
+// A watcher on xterm's 80 x 24 gets the status line folded into its last
+// row, as the door's own terminal of that size does.
+TEST(ConsoleWatch, WatcherOnTwentyFourRowsGetsTheFoldedStatusLine) {
+    GameDir dir;
+    PrepareGame(dir);
+    auto door = StartHeadless(dir);
+    ASSERT_TRUE(door->WaitSysop("Press a key to continue", 20) && SocketAppears(dir, 1));
+    RunOptions o;
+    o.args = {"ZAVKENO.CFG", "--watch=1"};
+    o.cwd = dir.path;
+    o.terminalRows = 24;
+    Program watcher(e2e::ZavkenoPath(), o);
+    ASSERT_TRUE(watcher.WaitSysop("Press a key to continue"));
+    Settle(*door, watcher);
+    EXPECT_TRUE(SameGameRows(door->sysop, watcher.sysop));
+    const e2e::Screen& s = watcher.sysop;
+    EXPECT_EQ(s.Text(1, 24, 13), " John Caller ") << s.Dump();
+    EXPECT_NE(s.Row(24).find("Security: 50  (38400)  Time On:  0  Time Left: 60"), std::string::npos) << s.Dump();
+    watcher.SysopFunctionKey(7);
+    EXPECT_TRUE(watcher.WaitUntil([&] { return s.Row(24).find("Time Left: 65") != std::string::npos; }, 5))
+        << s.Dump();
+    watcher.SysopFunctionKey(9);
+    EXPECT_TRUE(door->ExitsWith(0));
+    EXPECT_TRUE(watcher.ExitsWith(0));
+}
+
 TEST(ConsoleWatch, ShellRunsOnTheWatchersTerminalAndBothEndsAreRepainted) {
     GameDir scripts;
     std::string shell = ShellScript(scripts, "echo \"SHELL OF $(id -un) HERE\"\nread answer\necho \"$answer\" > \"$0.ran\"\n");
