@@ -157,7 +157,9 @@ void ReadAllKeys() {
         if (r == ERR) break;
         if (escPending) {
             escPending = false;
-            if (r == OK) {
+            // ESC O opens an application-mode cursor key whose last byte is
+            // still on its way (past ESCDELAY), so it is no Alt+Shift+O.
+            if (r == OK && wc != 'O') {
                 if (uint8_t alt = AltScan(wc)) {
                     QueueScan(alt);
                     continue;

@@ -263,34 +263,35 @@ int PickedSpots(const e2e::Screen& s) {
     return picked;
 }
 
-// Key bytes as a terminal on a slow or laggy line may deliver them, each
-// `gapMs` after the one before (the program's output read meanwhile).
+// Key bytes as a terminal on a slow or laggy line may deliver them: in
+// pieces, each `gapMs` after the one before (the program's output read
+// meanwhile).
 struct ArrowStep {
     const char* name;
-    std::string bytes;
+    std::vector<std::string> pieces;
     int gapMs;
     int cursor;  // the spot under the cursor afterwards
 };
 
 const ArrowStep kArrowSteps[] = {
-    {"right, in one piece", "\x1b[C", 0, 2},
-    {"right, 50 ms apart", "\x1b[C", 50, 3},
-    {"right in application mode, 400 ms apart", "\x1bOC", 400, 4},
-    {"down, 400 ms apart", "\x1b[B", 400, 12},
-    {"up", "\x1b[A", 0, 4},
-    {"left, 150 ms apart", "\x1b[D", 150, 3},
-    {"up from the top row wraps to the bottom", "\x1bOA", 400, 75},
-    {"a lone ESC does nothing", "\x1b", 0, 75},
-    {"Home, 400 ms apart, shows no high scores", "\x1b[H", 400, 75},
-    {"Ctrl+Right, 100 ms apart", "\x1b[1;5C", 100, 76},
-    {"the digit keys as before", "4", 0, 75},
+    {"right, in one piece", {"\x1b[C"}, 0, 2},
+    {"right, 50 ms apart", {"\x1b", "[", "C"}, 50, 3},
+    {"right in application mode, 400 ms apart", {"\x1b", "O", "C"}, 400, 4},
+    {"down, 400 ms apart", {"\x1b", "[", "B"}, 400, 12},
+    {"up", {"\x1b[A"}, 0, 4},
+    {"left, its letter 400 ms after the rest", {"\x1b[", "D"}, 400, 3},
+    {"up in application mode, its letter 400 ms late", {"\x1bO", "A"}, 400, 75},
+    {"a lone ESC does nothing", {"\x1b"}, 0, 75},
+    {"Home, 400 ms apart, shows no high scores", {"\x1b", "[", "H"}, 400, 75},
+    {"Ctrl+Right, 100 ms apart", {"\x1b", "[", "1", ";", "5", "C"}, 100, 76},
+    {"the digit keys as before", {"4"}, 0, 75},
 };
 
-void TypeSpaced(e2e::Program& p, bool caller, const std::string& bytes, int gapMs) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
+void TypeSpaced(e2e::Program& p, bool caller, const std::vector<std::string>& pieces, int gapMs) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0 && gapMs > 0) p.WaitUntil([] { return false; }, gapMs / 1000.0);
-        if (caller) p.TypeCaller(bytes.substr(i, 1));
-        else p.TypeSysop(bytes.substr(i, 1));
+        if (caller) p.TypeCaller(pieces[i]);
+        else p.TypeSysop(pieces[i]);
     }
     p.WaitQuiet(300);
 }
@@ -300,7 +301,7 @@ void TypeSpaced(e2e::Program& p, bool caller, const std::string& bytes, int gapM
 void PlayArrowSteps(e2e::Program& p, bool caller, std::vector<const e2e::Screen*> screens) {
     for (const ArrowStep& step : kArrowSteps) {
         SCOPED_TRACE(step.name);
-        TypeSpaced(p, caller, step.bytes, step.gapMs);
+        TypeSpaced(p, caller, step.pieces, step.gapMs);
         for (const e2e::Screen* s : screens) {
             EXPECT_EQ(CursorSpot(*s), step.cursor) << s->Dump();
             EXPECT_EQ(PickedSpots(*s), 0) << s->Dump();
@@ -308,7 +309,7 @@ void PlayArrowSteps(e2e::Program& p, bool caller, std::vector<const e2e::Screen*
     }
     EXPECT_FALSE(p.sysop.Seen("Press a key to continue...")) << "no high scores were shown";
     size_t prompts = CountOf(p.sysopRaw, "Press a key to continue");
-    TypeSpaced(p, caller, "\x1b" "C", 400);
+    TypeSpaced(p, caller, {"\x1b", "C"}, 400);
     EXPECT_TRUE(p.WaitUntil([&] { return CountOf(p.sysopRaw, "Press a key to continue") > prompts; }, 20))
         << "the computer picked and the numbers were drawn\n"
         << p.sysop.Dump();
