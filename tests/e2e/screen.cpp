@@ -189,6 +189,7 @@ void Screen::FeedBbsByte(uint8_t b) {
     }
     if (b >= 0x20 && b <= 0x3F && seq_.size() < 255) {
         seq_ += static_cast<char>(b);
+        if (answerRipQuery && answerQueries && seq_ == "\x1b[!" && output) output("RIPSCRIP015400", 14);
         return;
     }
     // A control or high byte inside a sequence: give up on the sequence.

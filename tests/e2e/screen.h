@@ -100,6 +100,9 @@ struct Screen {
     std::function<void(const char*, size_t)> output;
     // Answer queries such as ESC[6n (a real terminal does). On by default.
     bool answerQueries = true;
+    // ANSI-BBS mode: also answer the RIPscrip query ESC[! with
+    // "RIPSCRIP015400", ahead of what follows it, as a RIPscrip terminal does.
+    bool answerRipQuery = false;
     // ANSI-BBS mode: go to the next row as soon as column 80 is written, as a
     // PC does, instead of at the next character as xterm does.
     bool wrapAtOnce = false;
