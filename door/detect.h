@@ -2,7 +2,11 @@
 // is ANSI-capable and not RIP-capable without a query.
 #pragma once
 
-// Sends the cursor-position query; true when the answer begins with ESC.
-bool DoorDetectAnsi();
-// Sends the RIPscrip query; true when the answer begins with "R".
+// Sends the RIPscrip query with the cursor-position query right behind it;
+// true when the answer begins with "R". The cursor report ends the wait
+// early: no RIPscrip answer comes after it.
 bool DoorDetectRip();
+// True when the answer to the cursor-position query begins with ESC. Right
+// after DoorDetectRip it reads the answer to the query sent there; otherwise
+// it sends the query itself.
+bool DoorDetectAnsi();

@@ -41,18 +41,16 @@ void DoorSleep(int ms) {
     }
 }
 
-int WaitSerialChar(int seconds) {
-    // 18 ticks a second of a clock that ticks 18.2 times a second.
-    int64_t deadline = MonotonicMs() + static_cast<int64_t>(seconds) * 18 * 10000 / 182;
+bool WaitSerialCharReady(int64_t untilMs) {
     for (;;) {
         DoorCheckSignals();
         if (!LinkCarrier()) {
             ConsoleSetEndReason("The caller hung up.");
             EndProgram(0);
         }
-        if (LinkCharReady()) return LinkReadChar();
-        int64_t left = deadline - MonotonicMs();
-        if (left <= 0) return -1;
+        if (LinkCharReady()) return true;
+        int64_t left = untilMs - MonotonicMs();
+        if (left <= 0) return false;
         DoorPollInputs(false, true, static_cast<int>(left < 250 ? left : 250));
     }
 }

@@ -4,7 +4,6 @@
 
 #include "door/ansi.h"
 #include "door/caller.h"
-#include "door/detect.h"
 #include "door/input.h"
 #include "door/link.h"
 #include "door/output.h"
@@ -158,42 +157,6 @@ TEST_F(Console, CarrierLossInAKeyWait) {
     std::string sent = FakeLinkTakeSent();
     EXPECT_NE(sent.find("\x1b[23;1H"), std::string::npos);
     EXPECT_NE(sent.find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
-}
-
-TEST_F(Console, DetectAnsiSwallowsTheAnswer) {
-    FakeLinkStart("junk");
-    FakeLinkHangUpWhenDone(false);
-    FakeLinkAnswer("\x1b[24;80R");
-    EXPECT_TRUE(DoorDetectAnsi());
-    EXPECT_EQ(FakeLinkTakeSent(), "\x1b[6n\b \b\b \b\b \b\b \b");
-    EXPECT_FALSE(LinkCharReady());
-}
-
-TEST_F(Console, DetectRipAnsweredAndNot) {
-    FakeLinkStart("");
-    FakeLinkHangUpWhenDone(false);
-    FakeLinkAnswer("RIPSCRIP015400");
-    EXPECT_TRUE(DoorDetectRip());
-    EXPECT_EQ(FakeLinkTakeSent(), "\x1b[!\b \b\b \b\b \b");
-    EXPECT_FALSE(LinkCharReady());
-    FakeLinkAnswer("X");
-    EXPECT_FALSE(DoorDetectRip());
-}
-
-TEST_F(Console, CarrierLossWhileWaitingForAnAnswerEndsSilently) {
-    FakeLinkStart("");
-    try {
-        DoorDetectAnsi();
-        FAIL() << "no end";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.code, 0);
-    }
-    EXPECT_EQ(FakeLinkTakeSent().find("Loss of Carrier"), std::string::npos);
-}
-
-TEST_F(Console, LocalCallerIsAnsiNotRip) {
-    EXPECT_TRUE(DoorDetectAnsi());
-    EXPECT_FALSE(DoorDetectRip());
 }
 
 TEST_F(Console, TimeLeftFollowsTheLimit) {

@@ -284,8 +284,7 @@ TEST(GameFrame, RipTerminalGetsItsStartAndExitTexts) {
     GameDir dir;
     dir.WriteConfig(e2e::DefaultConfig(dir));
     Program p(e2e::ZavkenoPath(), RemoteRun(dir));
-    ASSERT_TRUE(p.WaitCallerRaw("\x1b[!")) << p.sysop.Dump();
-    p.TypeCaller("RIPSCRIP015400");
+    p.caller.answerRipQuery = true;
     // Each text is sent with DoorWriteLn: the colour reset, then CR LF.
     ASSERT_TRUE(p.WaitCallerRaw("\x1b[2J\x1b[H!|1K|w0000000000|w0000270O12|#|#|#\x1b[0;37;40m\r\n", 20));
     ASSERT_TRUE(p.WaitCaller(" Press a key to continue ", 20));
