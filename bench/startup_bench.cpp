@@ -1,16 +1,20 @@
 // Start-up time to the title screen of the real program: a local logon (from
 // the name's Enter to the title), the same with 1,000 / 10,000 / 100,000
-// players in the file, and a remote caller from start to the title on the
-// caller's terminal (which includes the RIPscrip query's wait when the
-// terminal does not answer it).
+// players in the file; a remote caller from the door's start to the title on
+// the caller's terminal, for terminals that answer the terminal test at once,
+// a 2400 bit/s line, and lines that answer nothing or echo (which wait as
+// specified); and 64 nodes starting together on one game directory.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/player_file.h"
 #include "players/record.h"
+#include "tests/e2e/caller_line.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -41,21 +45,87 @@ double LocalToTitle(int players) {
     return ms;
 }
 
-double RemoteToTitle() {
+double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+// A remote node on a pseudo-terminal line: its game directory is `dir`
+// (shared by several nodes), its drop file in dir/nodeN.
+struct RemoteNode {
+    RemoteNode(const e2e::GameDir& dir, int node, const e2e::LineKind& kind, const std::string& baud) : line(kind) {
+        e2e::DoorSys drop;
+        drop.node = node;
+        drop.baud = baud;
+        drop.userName = "Caller" + std::string(1, static_cast<char>('A' + node % 26)) + " Number" +
+                        std::string(1, static_cast<char>('A' + node / 26));
+        std::string nodeDir = "node" + std::to_string(node);
+        dir.MakeDir(nodeDir);
+        dir.WriteLines(nodeDir + "/DOOR.SYS", e2e::DoorSysLines(drop));
+        e2e::RunOptions o;
+        o.args = {"ZAVKENO.CFG", "--drop=" + dir.File(nodeDir)};
+        o.cwd = dir.path;
+        o.callerLine = true;
+        started = Now();
+        p = std::make_unique<e2e::Program>(e2e::ZavkenoPath(), o);
+        p->caller.answerQueries = false;  // the scripted line answers
+    }
+    // Pumps once; true once the title has arrived whole.
+    bool Step() {
+        p->Pump(0);
+        double now = Now();
+        if (std::string due = line.Step(p->callerRaw, now); !due.empty()) p->TypeCaller(due);
+        if (title < 0 && p->callerRaw.find(" Press a key to continue ") != std::string::npos) title = now;
+        return title >= 0;
+    }
+    e2e::CallerLine line;
+    std::unique_ptr<e2e::Program> p;
+    double started = 0;
+    double title = -1;
+};
+
+void WaitAll(std::vector<std::unique_ptr<RemoteNode>>& nodes, double seconds) {
+    double end = Now() + seconds;
+    while (Now() < end) {
+        bool all = true;
+        for (auto& n : nodes) all = n->Step() && all;
+        if (all) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// Milliseconds from the door's start to the whole title on the caller's
+// terminal, or -1.
+double RemoteToTitle(const e2e::LineKind& kind, const std::string& baud) {
     e2e::GameDir dir;
     dir.WriteConfig(e2e::DefaultConfig(dir));
-    dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(e2e::DoorSys{}));
-    e2e::RunOptions o;
-    o.args = {"ZAVKENO.CFG"};
-    o.cwd = dir.path;
-    o.callerLine = true;
-    auto start = Clock::now();
-    e2e::Program p(e2e::ZavkenoPath(), o);
-    if (!p.WaitUntil([&] { return p.caller.Contains("* Press a key to continue *"); }, 20)) return -1;
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    p.DropCarrier();
-    p.WaitExit(5);
+    std::vector<std::unique_ptr<RemoteNode>> nodes;
+    nodes.push_back(std::make_unique<RemoteNode>(dir, 1, kind, baud));
+    WaitAll(nodes, 30);
+    RemoteNode& n = *nodes[0];
+    double ms = n.title < 0 ? -1 : (n.title - n.started) * 1000;
+    n.p->DropCarrier();
+    n.p->WaitExit(5);
     return ms;
+}
+
+// 64 nodes started one right after the other on one game directory: from
+// the last start to the last title, in milliseconds, or -1.
+double NodesToTitle(int count) {
+    e2e::GameDir dir;
+    dir.WriteConfig(e2e::DefaultConfig(dir));
+    dir.Write("KENOUSER.DAT", PlayerFileBytes(1000, NumberedPlayer));
+    e2e::LineKind ansi;
+    ansi.name = "ANSI terminal";
+    std::vector<std::unique_ptr<RemoteNode>> nodes;
+    for (int i = 1; i <= count; ++i) nodes.push_back(std::make_unique<RemoteNode>(dir, i, ansi, "38400"));
+    double lastStart = Now();
+    WaitAll(nodes, 60);
+    double lastTitle = 0;
+    for (auto& n : nodes) {
+        if (n->title < 0) return -1;
+        lastTitle = std::max(lastTitle, n->title);
+    }
+    for (auto& n : nodes) n->p->DropCarrier();
+    for (auto& n : nodes) n->p->WaitExit(5);
+    return (lastTitle - lastStart) * 1000;
 }
 
 template <typename F>
@@ -74,8 +144,49 @@ int main() {
     for (int players : {1000, 10000, 100000})
         std::printf("  local logon, %6d players, new caller %8.1f ms\n", players,
                     Median(5, [&] { return LocalToTitle(players); }));
-    std::printf("  remote caller, start to title           %8.1f ms  (includes the 3 s RIPscrip query wait)\n",
-                Median(3, RemoteToTitle));
-    std::printf("Grows with the player file only through the caller's lookup (linear, block reads).\n");
+    e2e::LineKind ansi, rip, slow, silent, echo;
+    ansi.name = "ANSI terminal";
+    rip.answersRip = true;
+    slow.answersRip = true;
+    slow.bytesPerSecond = 240;
+    silent.answersCursor = false;
+    echo.answersCursor = false;
+    echo.echoes = true;
+    // Asked one query at a time: 3 s for each answer that does not come, a
+    // second of swallowing behind each that does.
+    const struct {
+        const char* what;
+        const e2e::LineKind& kind;
+        const char* baud;
+        const char* bound;
+    } remote[] = {
+        {"ANSI terminal, answers at once", ansi, "38400", "at most 20 ms; one query at a time 3,956 ms"},
+        {"RIPscrip terminal, answers at once", rip, "38400", "at most 20 ms; one query at a time 1,978 ms"},
+        {"RIPscrip terminal, 2400 bit/s (240 bytes/s)", slow, "2400", "at most 400 ms; one query at a time about 2,050 ms"},
+        {"answers nothing (then the refusal)", silent, "38400", "3 s + 3 s of waiting, as one at a time"},
+        {"line that echoes", echo, "38400", "a quiet second behind the echo, as one at a time"},
+    };
+    std::printf("Remote caller on a pseudo-terminal, door start to the whole title (refusal) on the caller's "
+                "terminal, median of 5 runs\n");
+    for (const auto& r : remote) {
+        bool refused = &r.kind == &silent;
+        double ms = refused ? -1 : Median(5, [&] { return RemoteToTitle(r.kind, r.baud); });
+        if (refused) {
+            e2e::GameDir dir;
+            dir.WriteConfig(e2e::DefaultConfig(dir));
+            std::vector<std::unique_ptr<RemoteNode>> nodes;
+            nodes.push_back(std::make_unique<RemoteNode>(dir, 1, r.kind, r.baud));
+            double end = Now() + 20;
+            while (Now() < end && nodes[0]->p->callerRaw.find("Returning you to") == std::string::npos) {
+                nodes[0]->Step();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            ms = (Now() - nodes[0]->started) * 1000;
+        }
+        std::printf("  %-46s %8.1f ms  (%s)\n", r.what, ms, r.bound);
+    }
+    std::printf("64 nodes started together on one directory (1,000 players), last start to last title: %.1f ms "
+                "(at most 100 ms)\n",
+                NodesToTitle(64));
     return 0;
 }
