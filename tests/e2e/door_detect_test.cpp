@@ -132,9 +132,15 @@ void ExpectTitle(const Visit& v) {
 }
 
 void Check(bool socket, const LineCase& c) {
+    // An xterm-type terminal: set to CP437 on the serial line, UTF-8 behind
+    // the door's conversion on the socket.
+    LineKind kind = c.kind;
     std::vector<std::string> extra;
-    if (socket && c.kind.mode == e2e::ScreenMode::kUtf8Terminal) extra.push_back("--cp437-to-utf8");
-    Visit v(socket, c.kind, c.baud, extra);
+    if (kind.mode != e2e::ScreenMode::kAnsiBbs) {
+        kind.mode = socket ? e2e::ScreenMode::kUtf8Terminal : e2e::ScreenMode::kCp437Xterm;
+        if (socket) extra.push_back("--cp437-to-utf8");
+    }
+    Visit v(socket, kind, c.baud, extra);
     const char* awaited = c.seen == Seen::kRefusal ? "Returning you to Test BBS" : " Press a key to continue ";
     ASSERT_TRUE(v.Shows(awaited, 30)) << v.Where() << "\n" << v.line.screen.Dump();
     // The title's key wait: anything kept from detection arrives at it now.
@@ -210,7 +216,7 @@ std::vector<LineCase> LineCases() {
     split.splitMs = 300;
     cases.push_back({split, Seen::kRipTitle});
     LineKind xterm = Kind("xterm-type terminal", false, true);
-    xterm.mode = e2e::ScreenMode::kUtf8Terminal;
+    xterm.mode = e2e::ScreenMode::kCp437Xterm;
     cases.push_back({xterm, Seen::kTitle});
     return cases;
 }
