@@ -67,18 +67,20 @@ struct RemoteNode {
         p = std::make_unique<e2e::Program>(e2e::ZavkenoPath(), o);
         p->caller.answerQueries = false;  // the scripted line answers
     }
-    // Pumps once; true once the title has arrived whole.
+    // Pumps once; true once the screen awaited (the title's last words, or
+    // the refusal's) has arrived whole.
     bool Step() {
         p->Pump(0);
         double now = Now();
         if (std::string due = line.Step(p->callerRaw, now); !due.empty()) p->TypeCaller(due);
-        if (title < 0 && p->callerRaw.find(" Press a key to continue ") != std::string::npos) title = now;
-        return title >= 0;
+        if (shown < 0 && p->callerRaw.find(awaited) != std::string::npos) shown = now;
+        return shown >= 0;
     }
     e2e::CallerLine line;
     std::unique_ptr<e2e::Program> p;
+    std::string awaited = " Press a key to continue ";
     double started = 0;
-    double title = -1;
+    double shown = -1;
 };
 
 void WaitAll(std::vector<std::unique_ptr<RemoteNode>>& nodes, double seconds) {
@@ -91,41 +93,46 @@ void WaitAll(std::vector<std::unique_ptr<RemoteNode>>& nodes, double seconds) {
     }
 }
 
-// Milliseconds from the door's start to the whole title on the caller's
-// terminal, or -1.
-double RemoteToTitle(const e2e::LineKind& kind, const std::string& baud) {
+// Milliseconds from the door's start to the whole title (or refusal) on the
+// caller's terminal, or -1.
+double RemoteToScreen(const e2e::LineKind& kind, const std::string& baud, bool refused) {
     e2e::GameDir dir;
     dir.WriteConfig(e2e::DefaultConfig(dir));
     std::vector<std::unique_ptr<RemoteNode>> nodes;
     nodes.push_back(std::make_unique<RemoteNode>(dir, 1, kind, baud));
-    WaitAll(nodes, 30);
     RemoteNode& n = *nodes[0];
-    double ms = n.title < 0 ? -1 : (n.title - n.started) * 1000;
+    if (refused) n.awaited = "Returning you to Test BBS";
+    WaitAll(nodes, 30);
+    double ms = n.shown < 0 ? -1 : (n.shown - n.started) * 1000;
     n.p->DropCarrier();
     n.p->WaitExit(5);
     return ms;
 }
 
-// 64 nodes started one right after the other on one game directory: from
-// the last start to the last title, in milliseconds, or -1.
-double NodesToTitle(int count) {
+// `count` nodes started one right after the other on one game directory.
+// Each caller's terminal answers at once, also while the later nodes start
+// (`heldBack` false): milliseconds from the last start to the last title; or
+// every terminal answers only once all are started, so all the doors go on
+// from the terminal test together (`heldBack`): from the answers to the last
+// title. -1 when a title did not come.
+double NodesToTitle(int count, bool heldBack) {
     e2e::GameDir dir;
     dir.WriteConfig(e2e::DefaultConfig(dir));
     dir.Write("KENOUSER.DAT", PlayerFileBytes(1000, NumberedPlayer));
     e2e::LineKind ansi;
-    ansi.name = "ANSI terminal";
     std::vector<std::unique_ptr<RemoteNode>> nodes;
-    for (int i = 1; i <= count; ++i) nodes.push_back(std::make_unique<RemoteNode>(dir, i, ansi, "38400"));
-    double lastStart = Now();
+    for (int i = 1; i <= count; ++i) {
+        nodes.push_back(std::make_unique<RemoteNode>(dir, i, ansi, "38400"));
+        if (!heldBack)
+            for (auto& n : nodes) n->Step();
+    }
+    double from = heldBack ? Now() : nodes.back()->started;
     WaitAll(nodes, 60);
     double lastTitle = 0;
-    for (auto& n : nodes) {
-        if (n->title < 0) return -1;
-        lastTitle = std::max(lastTitle, n->title);
-    }
+    for (auto& n : nodes) lastTitle = n->shown < 0 ? -1 : std::max(lastTitle, n->shown);
     for (auto& n : nodes) n->p->DropCarrier();
     for (auto& n : nodes) n->p->WaitExit(5);
-    return (lastTitle - lastStart) * 1000;
+    return lastTitle < 0 ? -1 : (lastTitle - from) * 1000;
 }
 
 template <typename F>
@@ -144,8 +151,9 @@ int main() {
     for (int players : {1000, 10000, 100000})
         std::printf("  local logon, %6d players, new caller %8.1f ms\n", players,
                     Median(5, [&] { return LocalToTitle(players); }));
+    std::printf("Grows with the player file only through the caller's lookup (linear, block reads).\n");
+
     e2e::LineKind ansi, rip, slow, silent, echo;
-    ansi.name = "ANSI terminal";
     rip.answersRip = true;
     slow.answersRip = true;
     slow.bytesPerSecond = 240;
@@ -153,40 +161,31 @@ int main() {
     echo.answersCursor = false;
     echo.echoes = true;
     // Asked one query at a time: 3 s for each answer that does not come, a
-    // second of swallowing behind each that does.
+    // quiet second of swallowing behind each that does.
     const struct {
         const char* what;
         const e2e::LineKind& kind;
         const char* baud;
+        bool refused;
         const char* bound;
     } remote[] = {
-        {"ANSI terminal, answers at once", ansi, "38400", "at most 20 ms; one query at a time 3,956 ms"},
-        {"RIPscrip terminal, answers at once", rip, "38400", "at most 20 ms; one query at a time 1,978 ms"},
-        {"RIPscrip terminal, 2400 bit/s (240 bytes/s)", slow, "2400", "at most 400 ms; one query at a time about 2,050 ms"},
-        {"answers nothing (then the refusal)", silent, "38400", "3 s + 3 s of waiting, as one at a time"},
-        {"line that echoes", echo, "38400", "a quiet second behind the echo, as one at a time"},
+        {"ANSI terminal, answers at once", ansi, "38400", false, "at most 20 ms; one query at a time 3,956 ms"},
+        {"RIPscrip terminal, answers at once", rip, "38400", false, "at most 20 ms; one query at a time 1,978 ms"},
+        {"RIPscrip terminal, 2400 bit/s (240 bytes/s)", slow, "2400", false,
+         "at most 400 ms; one at a time about 2,050 ms"},
+        {"answers nothing, to the refusal", silent, "38400", true, "3 s + 3 s of waiting, as one at a time; one run"},
+        {"line that echoes", echo, "38400", false, "a quiet second behind the echo, as one at a time"},
     };
-    std::printf("Remote caller on a pseudo-terminal, door start to the whole title (refusal) on the caller's "
+    std::printf("Remote caller on a pseudo-terminal, door start to the whole title (or refusal) on the caller's "
                 "terminal, median of 5 runs\n");
     for (const auto& r : remote) {
-        bool refused = &r.kind == &silent;
-        double ms = refused ? -1 : Median(5, [&] { return RemoteToTitle(r.kind, r.baud); });
-        if (refused) {
-            e2e::GameDir dir;
-            dir.WriteConfig(e2e::DefaultConfig(dir));
-            std::vector<std::unique_ptr<RemoteNode>> nodes;
-            nodes.push_back(std::make_unique<RemoteNode>(dir, 1, r.kind, r.baud));
-            double end = Now() + 20;
-            while (Now() < end && nodes[0]->p->callerRaw.find("Returning you to") == std::string::npos) {
-                nodes[0]->Step();
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            ms = (Now() - nodes[0]->started) * 1000;
-        }
-        std::printf("  %-46s %8.1f ms  (%s)\n", r.what, ms, r.bound);
+        int runs = r.refused ? 1 : 5;
+        std::printf("  %-46s %8.1f ms  (%s)\n", r.what,
+                    Median(runs, [&] { return RemoteToScreen(r.kind, r.baud, r.refused); }), r.bound);
     }
-    std::printf("64 nodes started together on one directory (1,000 players), last start to last title: %.1f ms "
-                "(at most 100 ms)\n",
-                NodesToTitle(64));
+    std::printf("64 nodes on one directory (1,000 players), started one right after the other:\n");
+    std::printf("  each terminal answering at once, last start to last title %8.1f ms  (at most 100 ms)\n",
+                NodesToTitle(64, false));
+    std::printf("  all answered together once started, answers to last title %8.1f ms\n", NodesToTitle(64, true));
     return 0;
 }

@@ -31,8 +31,10 @@ void ThrowAwayInput() {
 void ReadAnswers(bool (*enough)(const TerminalAnswers&)) {
     TerminalAnswers& a = Detect.answers;
     while (!enough(a)) {
-        if (WaitSerialCharReady(AnswersDeadline(a))) AnswersByte(a, static_cast<uint8_t>(LinkReadChar()), MonotonicMs());
-        else AnswersTimeout(a, MonotonicMs());
+        if (WaitSerialCharReady(AnswersDeadline(a)))
+            AnswersByte(a, static_cast<uint8_t>(LinkReadChar()), MonotonicMs());
+        else
+            AnswersTimeout(a, MonotonicMs());
     }
 }
 

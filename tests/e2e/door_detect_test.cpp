@@ -77,7 +77,8 @@ struct Visit {
             door->Pump(2);
             double now = Now();
             if (std::string due = line.Step(door->callerRaw, now); !due.empty()) door->TypeCaller(due);
-            if (arrivals.empty() || arrivals.back().first < line.raw.size()) arrivals.emplace_back(line.raw.size(), now);
+            if (arrivals.empty() || arrivals.back().first < line.raw.size())
+                arrivals.emplace_back(line.raw.size(), now);
             if (done()) return true;
             if (Now() > end) return false;
         }
@@ -99,7 +100,9 @@ struct Visit {
         double next = ArrivalOf(query + kCursorQueryText.size());
         return next < 0 ? -1 : next - line.firstQueryAt;
     }
-    std::string Where() const { return std::string(line.kind.name) + (onSocket ? " on a socket" : " on a serial line"); }
+    std::string Where() const {
+        return std::string(line.kind.name) + (onSocket ? " on a socket" : " on a serial line");
+    }
 
     e2e::GameDir dir;
     CallerLine line;
@@ -164,7 +167,8 @@ void Check(bool socket, const LineCase& c) {
         EXPECT_TRUE(s.Contains("Please Choose P, H, I, or Q")) << v.Where() << "\n" << s.Dump();
         break;
     case Seen::kRefusal:
-        EXPECT_EQ(s.Row(3).substr(0, 69), std::string(10, ' ') + "Your communications program does not support ANSI controls.")
+        EXPECT_EQ(s.Row(3).substr(0, 69),
+                  std::string(10, ' ') + "Your communications program does not support ANSI controls.")
             << v.Where() << "\n" << s.Dump();
         EXPECT_TRUE(s.Contains("for the sysop, Test Sysop")) << v.Where();
         break;
@@ -190,7 +194,8 @@ std::vector<LineCase> LineCases() {
     std::vector<LineCase> cases;
     cases.push_back({Kind("ANSI terminal", false, true), Seen::kTitle});
     cases.push_back({Kind("RIPscrip terminal", true, true), Seen::kRipTitle});
-    cases.push_back({Kind("terminal that answers only the RIPscrip query", true, false), Seen::kRipTitle, "38400", 2.967, 3.956});
+    cases.push_back(
+        {Kind("terminal that answers only the RIPscrip query", true, false), Seen::kRipTitle, "38400", 2.967, 3.956});
     cases.push_back({Kind("terminal that answers nothing", false, false), Seen::kRefusal, "38400", 5.934, 5.934});
     LineKind echo = Kind("line that echoes what it receives", false, false);
     echo.echoes = true;
