@@ -2,8 +2,8 @@
 // the name's Enter to the title), the same with 1,000 / 10,000 / 100,000
 // players in the file; a remote caller from the door's start to the title on
 // the caller's terminal, for terminals that answer the terminal test at once,
-// a 2400 bit/s line, and lines that answer nothing or echo (which wait as
-// specified); and 64 nodes starting together on one game directory.
+// a 2400 bit/s line, and lines that answer nothing or echo (which still get
+// the full waits); and 64 nodes starting together on one game directory.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
