@@ -40,7 +40,6 @@ namespace {
 
 const std::string kRipQuery = "\x1b[!\b \b\b \b\b \b";
 const std::string kCursorQuery = "\x1b[6n\b \b\b \b\b \b\b \b";
-constexpr int64_t kNever = INT64_MAX;
 
 // A caller's terminal and line on the fake clock (milliseconds).
 struct Line {
