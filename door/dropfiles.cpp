@@ -73,10 +73,11 @@ std::string DropFilePath(const DropMessages& file) { return FindFileNoCase(Calle
 }
 
 // The file exists when it opens for reading and writing (so a drop file that
-// cannot be written counts as missing, as the kit has always done).
+// cannot be written counts as missing, as the kit has always done). That
+// open never waits: a FIFO or a device there is refused when it is read.
 std::string RequireDropFile(const DropMessages& file) {
     std::string path = DropFilePath(file);
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) DropFail(file, DropFailure::Missing);
     close(fd);
     return path;
@@ -84,11 +85,12 @@ std::string RequireDropFile(const DropMessages& file) {
 
 DropText LoadDropText(const DropMessages& file) {
     std::string path = RequireDropFile(file);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) DropFail(file, DropFailure::CannotOpen);
-    close(fd);
     std::string data;
-    if (!ReadWholeFile(path, data)) DropFail(file, DropFailure::CannotRead);
+    bool read = ReadWholeFd(fd, data);
+    close(fd);
+    if (!read) DropFail(file, DropFailure::CannotRead);
     DropText f;
     f.lines = SplitTextLines(data);
     return f;
@@ -331,7 +333,7 @@ std::string FieldText(const uint8_t* record, size_t offset, size_t width) {
 // Reads one whole record at `offset`; false when the file is too short or
 // the read fails.
 bool ReadRecordAt(const DropMessages& file, const std::string& path, int64_t offset, uint8_t* record, size_t size) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) DropFail(file, DropFailure::CannotOpen);
     long got = offset < 0 ? -1 : ReadAt(fd, record, size, offset);
     close(fd);

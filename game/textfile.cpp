@@ -13,9 +13,6 @@
 
 namespace {
 
-// DOS refuses to open a directory as a file: access denied.
-int OpenError(int err, int fallback) { return err == EISDIR ? 5 : DosErrorFromErrno(err, fallback); }
-
 int FillBuffer(SharedTextFile& f) {
     f.BufferPos = 0;
     f.BufferLength = 0;
@@ -24,7 +21,7 @@ int FillBuffer(SharedTextFile& f) {
         if (n < 0) {
             if (errno == EINTR) continue;
             f.AtEnd = true;
-            return OpenError(errno, 100);
+            return DosErrorFromErrno(errno, 100);
         }
         if (n == 0) f.AtEnd = true;
         f.BufferLength = static_cast<size_t>(n);
@@ -75,14 +72,8 @@ void SharedAssign(SharedTextFile& f, std::string_view name) {
 
 int SharedOpenRead(SharedTextFile& f) {
     if (f.Fd >= 0) SharedClose(f);
-    int flags = (Game.SharingMode == 64 ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-    int fd = open(f.Name.c_str(), flags);
-    if (fd < 0) return OpenError(errno, 2);
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        return 5;
-    }
+    int fd = OpenRegularFile(f.Name, Game.SharingMode == 64 ? O_RDONLY : O_RDWR);
+    if (fd < 0) return DosErrorFromErrno(errno, 2);
     f.Fd = fd;
     ResetBuffer(f, false);
     return 0;
@@ -90,8 +81,8 @@ int SharedOpenRead(SharedTextFile& f) {
 
 int SharedCreate(SharedTextFile& f) {
     if (f.Fd >= 0) SharedClose(f);
-    int fd = open(f.Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return OpenError(errno, 101);
+    int fd = OpenRegularFile(f.Name, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) return DosErrorFromErrno(errno, 101);
     f.Fd = fd;
     ResetBuffer(f, true);
     return 0;
@@ -99,8 +90,8 @@ int SharedCreate(SharedTextFile& f) {
 
 int SharedAppend(SharedTextFile& f) {
     if (f.Fd >= 0) SharedClose(f);
-    int fd = open(f.Name.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return OpenError(errno, 2);
+    int fd = OpenRegularFile(f.Name, O_RDWR);
+    if (fd < 0) return DosErrorFromErrno(errno, 2);
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         int e = errno;

@@ -2,6 +2,8 @@
 // name lookups. Failures raise run-time errors (platform/fatal.h) unless a
 // function says it returns them.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,13 +22,37 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name);
 // empty or not. (A DOS search of "*.*" there always found "." and "..".)
 bool DirectoryOfPathExists(const std::string& path);
 
-// Reads a whole file; false with errno set when it cannot.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// Opens a file by name as open(2) does (`flags` without O_NONBLOCK), but never
+// waits in open: a FIFO, a device, a socket or a directory there is refused
+// with EACCES, as DOS refused what it could not open as a file. The
+// descriptor is close-on-exec, blocking again, never a controlling terminal;
+// -1 with errno set when refused or when the open fails.
+int OpenRegularFile(const std::string& path, int flags, mode_t mode = 0644);
 
-// Writes `data` to a temporary file beside `path` and renames it over `path`,
-// so readers see the old file or the new one, never a half-written one.
-// Raises the run-time error of the failing step; the old file stays whole.
+// Reads a whole regular file (by name, or from an open descriptor to its
+// end); false with errno set when it cannot.
+bool ReadWholeFile(const std::string& path, std::string& out);
+bool ReadWholeFd(int fd, std::string& out);
+
+// Writes `data` to a temporary file beside `path`, flushes it to the disk,
+// renames it over `path` and flushes the directory, so readers see the old
+// file or the new one, never a half-written one, and a save that returned
+// survives a power cut. A FIFO, device or socket at `path` is refused
+// (run-time error 5). Raises the run-time error of the failing step; the old
+// file stays whole.
 void ReplaceFileWhole(const std::string& path, std::string_view data);
+
+// The name ReplaceFileWhole gives its temporary for `path` in this process:
+// beside the file it replaces, "<name>.tmp-<boot>-<pid namespace>-<pid>-
+// <process start>".
+std::string TemporaryPathFor(const std::string& path);
+
+// Removes the temporaries that ReplaceFileWhole left beside `path` in
+// processes that are gone (killed between writing and renaming). Their names
+// carry the owner's boot, process id and process start time, so a process id
+// used again by a live process never keeps a dead one's file, and a live
+// writer's file is never taken. Returns how many were removed.
+int RemoveDeadTemporaries(const std::string& path);
 
 // Splits text into lines ended by CR LF or LF; a byte 26 ends the text.
 // A final line without an end is kept when it is not empty.

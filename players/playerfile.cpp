@@ -69,6 +69,12 @@ void RequireOpen() {
     if (PlayerFile.fd < 0) RunTimeError(103);  // file not open
 }
 
+// What was written reaches the disk before anyone is told it is saved, so
+// a power cut afterwards loses nothing.
+void FlushPlayerFile() {
+    if (fdatasync(PlayerFile.fd) != 0) RunTimeErrorFromErrno(errno, 101);
+}
+
 // Writes bytes as record n; its lock is held. A record that did not exist
 // whole before and could not be written whole is cut off again, so a full
 // disk never leaves half a record behind.
@@ -81,6 +87,7 @@ void WriteLockedRecordBytes(int32_t n, const uint8_t* bytes) {
         }
         RunTimeErrorFromErrno(err, 101);
     }
+    FlushPlayerFile();
 }
 
 void WriteRecordBytes(int32_t n, const uint8_t* bytes) {
@@ -174,17 +181,23 @@ template <typename Change>
 void ChangeEveryBlock(Change change) {
     int32_t count = PlayerRecordCount();
     std::vector<uint8_t> block(static_cast<size_t>(kPlayerBlockRecords) * kPlayerRecordSize);
+    bool written = false;
     for (int32_t first = 1; first < count; first += kPlayerBlockRecords) {
         int32_t want = std::min(kPlayerBlockRecords, count - first);
         LockOrFail(first, want);
         long got = ReadAt(PlayerFile.fd, block.data(), static_cast<size_t>(want) * kPlayerRecordSize, RecordOffset(first));
         if (got < 0) RunTimeErrorFromErrno(errno, 100);
         int32_t whole = static_cast<int32_t>(got / kPlayerRecordSize);
-        if (change(block.data(), whole) &&
-            !WriteAllAt(PlayerFile.fd, block.data(), static_cast<size_t>(whole) * kPlayerRecordSize, RecordOffset(first)))
-            RunTimeErrorFromErrno(errno, 101);
+        if (change(block.data(), whole)) {
+            if (!WriteAllAt(PlayerFile.fd, block.data(), static_cast<size_t>(whole) * kPlayerRecordSize,
+                            RecordOffset(first)))
+                RunTimeErrorFromErrno(errno, 101);
+            written = true;
+        }
         UnlockOrFail(first, want);
     }
+    // Once for the whole pass: the stamps saved after it say it was done.
+    if (written) FlushPlayerFile();
 }
 
 }  // namespace
@@ -207,11 +220,8 @@ void OpenPlayerFileAt(const std::string& path) {
     if (PlayerFile.fd >= 0) ClosePlayerFile();
     Game.SharingMode = 66;
     // Never truncate: another node may have created the file a moment ago.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EISDIR) RunTimeError(5);  // as DOS answers a directory
-        RunTimeErrorFromErrno(errno, 100);
-    }
+    int fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0666);
+    if (fd < 0) RunTimeErrorFromErrno(errno, 100);
     PlayerFile.fd = fd;
     PlayerFile.searchedUpTo = 1;
     if (FileSize() >= kPlayerRecordSize) {

@@ -93,7 +93,7 @@ ScoreEntry CallerEntry(const std::string& name) {
 
 void ReadHighScoreFile() {
     Game.SharingMode = 66;
-    int fd = open(kHighScoreFileName, O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(kHighScoreFileName, O_RDONLY);
     if (fd < 0) RunTimeErrorFromErrno(errno, 100);
     uint8_t bytes[kHighScoreFileSize];
     long got = ReadAt(fd, bytes, sizeof bytes, 0);
@@ -265,7 +265,7 @@ void JackpotReset() {
 
 HighScoreLock::HighScoreLock() {
     if (HighScoreFile.lockDepth++ > 0) return;
-    int lfd = open(kHighScoreLockName, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int lfd = OpenRegularFile(kHighScoreLockName, O_RDWR | O_CREAT);
     if (lfd < 0) {
         --HighScoreFile.lockDepth;
         RunTimeErrorFromErrno(errno, 101);

@@ -4,6 +4,7 @@
 #include "game/prompts.h"
 #include "game/state.h"
 #include "game/text.h"
+#include "platform/files.h"
 #include "players/playerfile.h"
 #include "scores/bulletin.h"
 #include "scores/hiscore.h"
@@ -76,6 +77,12 @@ void RunMaintenance() {
     bool monthly = MonthlyMaintenanceDue(today, HighScores.MonthStamp);
     if (DailyMaintenanceDue(today, HighScores.DayStamp)) RunDaily(!monthly);
     if (monthly) RunMonthly();
+}
+
+void RemoveKilledSavesTemporaries() {
+    HighScoreLock lock;
+    for (const std::string& path : {std::string(kHighScoreFileName), Game.AsciiBulletinPath, Game.AnsiBulletinPath})
+        RemoveDeadTemporaries(path);
 }
 
 void DailyRefill() {

@@ -6,6 +6,10 @@
 // Compares today with the high score file's stamps and runs what is due,
 // under the high score lock, after checking the stamps again there.
 void RunMaintenance();
+// Removes what saves of doors killed while replacing HISCORE.DAT or a
+// bulletin left behind, under the high score lock (no live door is then
+// between writing and renaming either).
+void RemoveKilledSavesTemporaries();
 // Every broke player (money 0 or less) gets 100.
 void DailyRefill();
 // Every player starts the month afresh: no games, 100, a full allowance.

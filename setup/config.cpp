@@ -1,5 +1,6 @@
 #include "setup/config.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,8 +142,13 @@ void ReadConfigStream(std::FILE* in, ConfigForm& c) {
 }
 
 void ReadConfigFile(const std::string& path, ConfigForm& config) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) RunTimeErrorFromErrno(errno, 100);
+    int fd = OpenRegularFile(path, O_RDONLY);
+    std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
+    if (!f) {
+        int err = errno;
+        if (fd >= 0) close(fd);
+        RunTimeErrorFromErrno(err, 100);
+    }
     FileCloser closer{f};
     ReadConfigStream(f, config);
 }

@@ -90,6 +90,7 @@ int Run(const char*& stage) {
         return 1;
     }
     ConfigForm config = LoadSetupDefaults();
+    RemoveDeadTemporaries(kConfigFileName);  // of a run killed while saving
     stage = "reading";
     if (FileExists(kConfigFileName)) ReadConfigFile(kConfigFileName, config);
     stage = "";

@@ -136,6 +136,7 @@ void GameMain() {
     ReadGameConfig();
     // The log's name and switch are known now: the console's lines go there.
     ConsoleSetLogWriter([](const std::string& line) { WriteLog(true, line); });
+    RemoveKilledSavesTemporaries();
     RunMaintenance();
     FindOrCreatePlayer(CallerInfo.FirstName, Words(CallerInfo.UserName, 2, 1));
     if (!MarkPlayerInPlay()) ShowAlreadyPlaying();

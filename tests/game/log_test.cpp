@@ -130,8 +130,13 @@ TEST_F(Log, ALogThatCannotBeWrittenEndsWithItsErrorNumber) {
     EXPECT_EQ(ErrorOf([] { WriteLog(true, "x"); }), 5);
     std::filesystem::remove(Game.LogFileName);
 
+    // What is not a file is refused before a byte goes to it (a FIFO
+    // without a reader would hold the open forever).
+    ASSERT_EQ(mkfifo(Game.LogFileName.c_str(), 0644), 0);
+    EXPECT_EQ(ErrorOf([] { WriteLog(true, "x"); }), 5);
+    std::filesystem::remove(Game.LogFileName);
     Game.LogFileName = "/dev/full";
-    EXPECT_EQ(ErrorOf([] { WriteLog(true, "x"); }), 101);
+    EXPECT_EQ(ErrorOf([] { WriteLog(true, "x"); }), 5);
 
     Game.LogFileName = Path("missing/ZAVKENO.1");
     EXPECT_EQ(ErrorOf([] { WriteLog(true, "x"); }), 2);

@@ -194,14 +194,19 @@ TEST(ConfigFile, ReadFromDisk) {
     ReadConfigFile(dir.File("ZAVKENO.CFG"), c);
     EXPECT_EQ(ConfigFileText(c), kDefaultsFile);
 
-    // A directory in the file's place cannot be read.
+    // A directory or a FIFO in the file's place is refused, as access
+    // denied, never waited on.
     mkdir(dir.File("DIR.CFG").c_str(), 0755);
-    try {
-        ReadConfigFile(dir.File("DIR.CFG"), c);
-        ADD_FAILURE() << "a directory read as a file";
-    } catch (const ProgramEnd& e) {
-        EXPECT_TRUE(e.fault);
-        EXPECT_EQ(e.code, 100);
+    mkfifo(dir.File("FIFO.CFG").c_str(), 0644);
+    for (const char* name : {"DIR.CFG", "FIFO.CFG"}) {
+        SCOPED_TRACE(name);
+        try {
+            ReadConfigFile(dir.File(name), c);
+            ADD_FAILURE() << "read as a file";
+        } catch (const ProgramEnd& e) {
+            EXPECT_TRUE(e.fault);
+            EXPECT_EQ(e.code, 5);
+        }
     }
 }
 
