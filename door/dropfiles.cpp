@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/caller.h"
@@ -83,6 +84,21 @@ std::string RequireDropFile(const DropMessages& file) {
     return path;
 }
 
+// A drop file's lines. A byte 26 ends the text only at the start of a line
+// (where an editor or a DOS BBS left an end-of-file mark) or as the file's
+// last byte; inside a line it is dropped, so a name holding one never cuts
+// off the lines after it.
+std::vector<std::string> DropFileLines(std::string data) {
+    for (size_t at = data.find('\x1a'); at != std::string::npos; at = data.find('\x1a', at)) {
+        if (at == 0 || data[at - 1] == '\n') {
+            data.resize(at);
+            break;
+        }
+        data.erase(at, 1);
+    }
+    return SplitTextLines(data);
+}
+
 DropText LoadDropText(const DropMessages& file) {
     std::string path = RequireDropFile(file);
     int fd = OpenRegularFile(path, O_RDONLY);
@@ -92,7 +108,7 @@ DropText LoadDropText(const DropMessages& file) {
     close(fd);
     if (!read) DropFail(file, DropFailure::CannotRead);
     DropText f;
-    f.lines = SplitTextLines(data);
+    f.lines = DropFileLines(std::move(data));
     return f;
 }
 
@@ -178,8 +194,13 @@ int16_t PortOf(const std::string& line) {
     return static_cast<int16_t>(port);
 }
 
-void SetName(const std::string& text) {
+// A name that is empty or blanks alone once its control bytes are gone
+// would make every such caller one player: the drop file is unreadable.
+bool IsBlankName(const std::string& name) { return name.find_first_not_of(' ') == std::string::npos; }
+
+void SetName(DropText& f, const std::string& text) {
     CallerInfo.UserName = CleanName(text);
+    if (IsBlankName(CallerInfo.UserName)) f.failed = true;
 }
 
 void FinishText(const DropMessages& file, const DropText& f) {
@@ -196,7 +217,7 @@ void ReadDoorSys() {
     At(f, 4);
     CallerInfo.NodeNumber = Low16(Number(f));
     At(f, 10);
-    SetName(TextLine(f));
+    SetName(f, TextLine(f));
     CallerInfo.City = TextLine(f);
     CallerInfo.PhoneNumber = TextLine(f);
     At(f, 15);
@@ -219,7 +240,7 @@ void ReadDorinfo() {
     At(f, 7);
     std::string first = TextLine(f);
     std::string last = TextLine(f);
-    SetName(first + " " + last);
+    SetName(f, first + " " + last);
     CallerInfo.Alias = CallerInfo.UserName;
     CallerInfo.City = TextLine(f);
     CallerInfo.AnsiEnabled = TextLine(f) == "1";
@@ -231,7 +252,7 @@ void ReadDorinfo() {
 void ReadCallinfo() {
     DropText f = LoadDropText(kCallinfo);
     At(f, 1);
-    SetName(TextLine(f));
+    SetName(f, TextLine(f));
     CallerInfo.Alias = CallerInfo.UserName;
     switch (Number(f)) {
     case 0: CallerInfo.BaudRate = 2400; break;
@@ -260,7 +281,7 @@ void ReadCallinfo() {
 void ReadSfdoors() {
     DropText f = LoadDropText(kSfdoors);
     At(f, 2);
-    SetName(TextLine(f));
+    SetName(f, TextLine(f));
     CallerInfo.Alias = CallerInfo.UserName;
     At(f, 5);
     CallerInfo.BaudRate = Number(f);
@@ -288,7 +309,7 @@ void ReadChain() {
     DropText f = LoadDropText(kChain);
     At(f, 2);
     CallerInfo.Alias = CleanName(TextLine(f));
-    SetName(TextLine(f));
+    SetName(f, TextLine(f));
     At(f, 11);
     CallerInfo.SecurityLevel = Low16(Number(f));
     At(f, 14);
@@ -304,7 +325,7 @@ void ReadChain() {
 void ReadTribbs() {
     DropText f = LoadDropText(kTribbs);
     At(f, 2);
-    SetName(TextLine(f));
+    SetName(f, TextLine(f));
     At(f, 4);
     CallerInfo.SecurityLevel = Low16(Number(f));
     At(f, 6);
@@ -356,7 +377,8 @@ void ReadPcboard() {
     int32_t speed = 0;
     if (!ParseDecimal32(FieldText(sys, 18, 5), speed)) speed = 0;
     CallerInfo.BaudRate = speed;
-    SetName(FieldText(sys, 84, 25));
+    CallerInfo.UserName = CleanName(FieldText(sys, 84, 25));
+    if (IsBlankName(CallerInfo.UserName)) DropFail(kPcboard, DropFailure::CannotRead);
     CallerInfo.Alias = CallerInfo.UserName;
     CallerInfo.TimeLimit = static_cast<int16_t>(sys[109] | (sys[110] << 8));
     CallerInfo.NodeNumber = sys[111];
@@ -376,7 +398,7 @@ void ReadDoor32() {
     int32_t handle = Number(f);
     int32_t speed = Number(f);
     At(f, 6);
-    SetName(TextLine(f));
+    SetName(f, TextLine(f));
     CallerInfo.Alias = CleanName(TextLine(f));
     CallerInfo.SecurityLevel = Low16(Number(f));
     CallerInfo.TimeLimit = Low16(Number(f));

@@ -204,23 +204,30 @@ TEST_F(DropFiles, NumberReadRunsOverEmptyLines) {
     EXPECT_NE(screen.find("ERROR reading from file: " + CallerInfo.DropPath + "TRIBBS.SYS!"), std::string::npos);
 }
 
-TEST_F(DropFiles, ShortAndEmptyFilesGiveEmptyTextsAndZeros) {
-    Put("DORINFO1.DEF", "KENO BBS\r\nSAM\r\nSYSOP\r\nCOM2\r\n");
+TEST_F(DropFiles, ShortFilesGiveEmptyTextsAndZeros) {
+    Put("DORINFO1.DEF", "KENO BBS\r\nSAM\r\nSYSOP\r\nCOM2\r\n0\r\n\r\nANN\r\n");
     ReadDropFile("RBBS");
     EXPECT_EQ(ComPort, 2);
     EXPECT_EQ(CallerInfo.BaudRate, 0);
-    EXPECT_EQ(CallerInfo.UserName, " ");
+    EXPECT_EQ(CallerInfo.UserName, "ANN ");
     EXPECT_EQ(CallerInfo.City, "");
     EXPECT_FALSE(CallerInfo.AnsiEnabled);
     EXPECT_EQ(CallerInfo.TimeLimit, 0);
 
     Fresh();
-    Put("DOOR.SYS", "");
+    Put("DOOR.SYS", "COM0:\r\n0\r\n\r\n0\r\n\r\n\r\n\r\n\r\n\r\nANN\r\n");
     ReadDropFile("GAP");
     EXPECT_EQ(ComPort, 0);
     EXPECT_EQ(CallerInfo.NodeNumber, 0);
-    EXPECT_EQ(CallerInfo.UserName, "");
+    EXPECT_EQ(CallerInfo.UserName, "ANN");
     EXPECT_FALSE(CallerInfo.ErrorCorrecting);
+
+    // Too short to hold the caller's name: no one to play as.
+    for (const char* type : {"RBBS", "GAP"}) {
+        Fresh();
+        Put(type == std::string("GAP") ? "DOOR.SYS" : "DORINFO1.DEF", "COM1:\r\n");
+        EXPECT_NE(Refused(type).find("from file: " + CallerInfo.DropPath), std::string::npos) << type;
+    }
 }
 
 TEST_F(DropFiles, LineEndsAndEndOfFileByte) {
@@ -231,14 +238,40 @@ TEST_F(DropFiles, LineEndsAndEndOfFileByte) {
     EXPECT_EQ(CallerInfo.UserName, "BOB JONES");
     EXPECT_EQ(CallerInfo.NodeNumber, 3);
 
-    Fresh();
-    std::string cut = ReadFixture("SFDOORS.DAT");
-    cut.insert(cut.find("TRUE\r\n30"), "\x1a");
-    Put("SFDOORS.DAT", cut);
-    ReadDropFile("SF");
-    EXPECT_EQ(CallerInfo.BaudRate, 2400);
-    EXPECT_FALSE(CallerInfo.AnsiEnabled);  // line 10 is past the end of the text
-    EXPECT_EQ(CallerInfo.NodeNumber, 0);
+    // A byte 26 ends the text at the start of a line or as the last byte;
+    // inside a line it is dropped and the lines after it still count.
+    const std::string sf = ReadFixture("SFDOORS.DAT");
+    const struct {
+        const char* what;
+        std::string text;
+        const char* name;
+        bool ansi;
+        int16_t security, node;
+    } cases[] = {
+        {"at the start of line 10", std::string(sf).insert(sf.find("TRUE\r\n30"), "\x1a"), "BOB JONES", false, 0, 0},
+        {"inside the name", WithLine(sf, 2, "Ann \x1a" "EOF"), "Ann EOF", true, 30, 3},
+        {"alone inside the name", WithLine(sf, 2, "\x1a" "Ann"), "", false, 0, 0},  // at the line's start
+        {"inside a flag", WithLine(sf, 10, "TR\x1aUE"), "BOB JONES", true, 30, 3},
+        {"after the name's CR", WithLine(sf, 2, "Ann\r\x1a"), "Ann\r", true, 30, 3},
+        {"as the last byte", sf + "\x1a", "BOB JONES", true, 30, 3},
+        {"ending the last line", sf.substr(0, sf.size() - 2) + "\x1a", "BOB JONES", true, 30, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Put("SFDOORS.DAT", c.text);
+        if (c.name[0] == '\0') {
+            EXPECT_NE(Refused("SF").find("ERROR reading from file: "), std::string::npos);
+            continue;
+        }
+        ReadDropFile("SF");
+        EXPECT_EQ(CallerInfo.UserName, CleanName(c.name));
+        EXPECT_EQ(CallerInfo.BaudRate, 2400);
+        EXPECT_EQ(CallerInfo.TimeLimit, 25);
+        EXPECT_EQ(CallerInfo.AnsiEnabled, c.ansi);
+        EXPECT_EQ(CallerInfo.SecurityLevel, c.security);
+        EXPECT_EQ(CallerInfo.NodeNumber, c.node);
+    }
 }
 
 TEST_F(DropFiles, LongLinesAndBinaryBytes) {
@@ -374,6 +407,14 @@ TEST_F(DropFiles, UnreadableContentsGiveTheReadMessage) {
         {"speed in words", "WWIV", "CHAIN.TXT", 20, "LOCAL", "ERROR reading from file: %CHAIN.TXT!"},
         {"control byte before a number", "SF", "SFDOORS.DAT", 24, "\x01" "3", "ERROR reading from file: %SFDOORS.DAT!"},
         {"sign alone", "WC", "CALLINFO.BBS", 35, "-", "ERROR reading from file: %CALLINFO.BBS!"},
+        // No name, so no one to play as; an alias is never taken instead,
+        // since a caller chooses it and it may be another caller's name.
+        {"empty name beside an alias", "GAP", "DOOR.SYS", 10, "", "ERROR: Could not read from file: %DOOR.SYS\n"},
+        {"blank name beside an alias", "WWIV", "CHAIN.TXT", 3, "   ", "ERROR reading from file: %CHAIN.TXT!"},
+        {"name of control bytes", "WC", "CALLINFO.BBS", 1, "\x1b\x07\t\x7f", "ERROR reading from file: %CALLINFO.BBS!"},
+        {"blank name", "SF", "SFDOORS.DAT", 2, " \t ", "ERROR reading from file: %SFDOORS.DAT!"},
+        {"empty name", "TRIBBS", "TRIBBS.SYS", 2, "", "ERROR reading from file: %TRIBBS.SYS!"},
+        {"empty first and last name", "RBBS", "DORINFO1.DEF", 7, "\r\n", "ERROR reading from file: %DORINFO1.DEF\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,6 +456,12 @@ TEST_F(DropFiles, PcboardRecordsThatCannotBeRead) {
     Put("PCBOARD.SYS", sys);
     Put("USERS", ReadFixture("USERS").substr(0, 1000));
     EXPECT_NE(Refused("PCB").find("USERS!"), std::string::npos);
+    // A name field of blanks names no one.
+    ScreenReset();
+    PutFixture("USERS");
+    Put("PCBOARD.SYS", std::string(sys).replace(84, 25, std::string(25, ' ')));
+    EXPECT_NE(Refused("PCB").find("ERROR reading from file: " + CallerInfo.DropPath + "PCBOARD.SYS!"),
+              std::string::npos);
 }
 
 }  // namespace
