@@ -2,6 +2,7 @@
 // limits (on libfaketime's clock), run-time faults with their report, and
 // the signals and hang-ups of the host.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "tests/e2e/games.h"
 
@@ -140,5 +141,49 @@ TEST(DoorEnding, VanishedTerminalEndsTheProgram) {
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(g.p->NoProcessLeft());
 }
+
+// What is not a file where the game opens one by name (a FIFO no one writes
+// to would hold open() forever) is refused as access denied, with the
+// report, whichever file it is and whenever it is opened.
+struct NotAFileCase {
+    const char* name;
+    const char* file;
+    const char* keys;  // after the name: the title's key, the menu's choices
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+class NotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFile, IsRefusedWithAccessDeniedAndNothingWaits) {
+    const NotAFileCase& c = GetParam();
+    LocalGame g;
+    ASSERT_EQ(mkfifo(g.dir.File(c.file).c_str(), 0644), 0);
+    ASSERT_TRUE(g.p->WaitSysop("Please enter your name: "));
+    g.p->TypeSysop("Jo Caller\r");
+    const char* waits[] = {"Press a key to continue", "Please Choose P, H, I, or Q", "Quit Now?",
+                           "Would You Like To View The Scores?"};
+    for (size_t i = 0; c.keys[i]; ++i) {
+        ASSERT_TRUE(e2e::Shows(*g.p, waits[i])) << "before key " << i;
+        g.p->TypeSysop(std::string(1, c.keys[i]));
+    }
+    ASSERT_TRUE(g.p->ExitsWith(5));
+    EXPECT_TRUE(g.p->sysop.Seen("Program terminated with error number   5.")) << g.p->sysop.Dump();
+    EXPECT_TRUE(g.p->sysop.Seen("DOS ERROR: File access denied.")) << g.p->sysop.Dump();
+    struct stat st {};
+    ASSERT_EQ(lstat(g.dir.File(c.file).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "still the FIFO, never replaced";
+    EXPECT_TRUE(g.p->TerminalRestored());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fifos, NotAFile,
+                         ::testing::Values(NotAFileCase{"HighScoreFile", "HISCORE.DAT", ""},
+                                           NotAFileCase{"HighScoreLock", "HISCORE.LCK", ""},
+                                           NotAFileCase{"PlayerFile", "KENOUSER.DAT", ""},
+                                           NotAFileCase{"Log", "ZAVKENO.1", " "},
+                                           NotAFileCase{"Instructions", "ZAVKENO.HLP", " i"},
+                                           NotAFileCase{"AsciiBulletin", "bull/KENO.ASC", " qyn"},
+                                           NotAFileCase{"AnsiBulletin", "bull/KENO.ANS", " qyn"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,8 @@
 // zavkeno's start-up as the sysop sees it: the refusals of a bad command line
 // or configuration, the local logon and the status line.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -77,6 +79,13 @@ const RefusalCase kRefusals[] = {
          return std::vector<std::string>{"cfgdir"};
      },
      "\xFE ERROR: Unable to open file 'cfgdir'!"},
+    // A FIFO no one writes to would hold the open forever.
+    {"FifoAsFile",
+     [](const GameDir& dir) {
+         mkfifo(dir.File("fifo.cfg").c_str(), 0644);
+         return std::vector<std::string>{"fifo.cfg"};
+     },
+     "\xFE ERROR: Unable to open file 'fifo.cfg'!"},
     {"LineFiveNotANumber", [](const GameDir& dir) { return WithConfig(dir, 5, "fast"); },
      "\xFE Error in configuration file 'ZAVKENO.CFG'!"},
     // An empty line 5 takes its number from line 6, a path.
@@ -110,6 +119,21 @@ const RefusalCase kRefusals[] = {
     // A drop file named that is not there: its directory is meant.
     {"MissingDropFileGiven", [](const GameDir& dir) { return WithConfig(dir, 0, "", {"--drop=" + dir.File("node1/door.sys")}); },
      "\xFE ERROR: %/node1/DOOR.SYS not found!"},
+    // A drop file that opens for writing but is no file cannot be opened.
+    {"DropFileAFifo",
+     [](const GameDir& dir) {
+         dir.MakeDir("node1");
+         mkfifo(dir.File("node1/DOOR.SYS").c_str(), 0644);
+         return WithConfig(dir, 0, "");
+     },
+     "\xFE ERROR opening file:  %/node1/DOOR.SYS!"},
+    {"DropFileADevice",
+     [](const GameDir& dir) {
+         dir.MakeDir("node1");
+         symlink("/dev/zero", dir.File("node1/DOOR.SYS").c_str());
+         return WithConfig(dir, 0, "");
+     },
+     "\xFE ERROR opening file:  %/node1/DOOR.SYS!"},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }

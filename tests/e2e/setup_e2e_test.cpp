@@ -355,6 +355,16 @@ TEST(SetupE2e, BadNumberLineStopsBeforeTheTitle) {
     EXPECT_TRUE(p.TerminalRestored());
 }
 
+// A FIFO no one writes to would hold the read forever: refused at once.
+TEST(SetupE2e, FifoInTheFilesPlaceIsAccessDenied) {
+    e2e::GameDir dir;
+    ASSERT_EQ(mkfifo(dir.File("ZAVKENO.CFG").c_str(), 0644), 0);
+    e2e::Program p(e2e::ZavsetupPath(), InDir(dir));
+    ASSERT_TRUE(p.ExitsWith(5));
+    EXPECT_TRUE(p.sysop.Contains("run-time error 5 reading ZAVKENO.CFG")) << p.sysop.Dump();
+    EXPECT_TRUE(p.TerminalRestored());
+}
+
 TEST(SetupE2e, FileThatCannotBeWrittenIsARunTimeError) {
     e2e::GameDir dir;
     e2e::Program p(e2e::ZavsetupPath(), InDir(dir));
