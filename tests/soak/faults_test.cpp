@@ -95,8 +95,12 @@ struct Door {
     e2e::Program p;
     soak::LineQueue line;
 
-    static e2e::RunOptions Options(const FaultGame& g, const std::string& seed, const std::string& fsizeLimit) {
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    static e2e::RunOptions Options(const FaultGame& g, const std::string& seed, const std::string& fsizeLimit,
+                                   const Environment& env) {
         e2e::RunOptions o;
+        o.env = env;
         o.cwd = g.game;
         o.callerLine = true;
         o.faketime = kWhen;
@@ -105,8 +109,8 @@ struct Door {
             o.args.insert(o.args.begin(), {"--fsize=" + fsizeLimit, "--", e2e::ZavkenoPath()});
         return o;
     }
-    Door(const FaultGame& g, const std::string& seed, const std::string& fsizeLimit = "")
-        : p(fsizeLimit.empty() ? e2e::ZavkenoPath() : "/usr/bin/prlimit", Options(g, seed, fsizeLimit)),
+    Door(const FaultGame& g, const std::string& seed, const std::string& fsizeLimit = "", const Environment& env = {})
+        : p(fsizeLimit.empty() ? e2e::ZavkenoPath() : "/usr/bin/prlimit", Options(g, seed, fsizeLimit, env)),
           line(p.portPath()) {}
 
     ::testing::AssertionResult Wait() {
@@ -231,16 +235,57 @@ TEST(Faults, KilledWhileSavingLeavesEveryFileOldOrNew) {
         for (size_t n = 0; n < players.size() / players_e2e::kRecord; ++n)
             EXPECT_EQ(soak::RecordProblem(players, n, 4, 3), "") << "record " << n;
         EXPECT_EQ(soak::TableProblem(g.dir.Read("game/HISCORE.DAT")), "");
-        // A replacement cut short leaves its temporary file behind: nothing
-        // reads it, it only takes room (counted, not a fault).
-        leftovers += static_cast<int>(soak::TemporaryFiles(g.dir.path).size());
         EXPECT_TRUE(d.p.NoProcessLeft());
+        // A replacement cut short between writing and renaming leaves its
+        // temporary file behind; the next start removes it.
+        if (size_t left = soak::TemporaryFiles(g.dir.path).size()) {
+            leftovers += static_cast<int>(left);
+            Door next(g, seed);
+            EXPECT_TRUE(next.Wait());
+            EXPECT_EQ(soak::TemporaryFiles(g.dir.path), std::vector<std::string>{}) << "after the next start";
+            next.p.DropCarrier();
+            next.p.WaitExit(30);
+        }
     }
     std::cout << "faults: " << kills << " kills within " << static_cast<int>(window * 1000) << " ms saves;";
     for (const auto& [name, bytes] : before) {
         if (name != kLog) std::cout << " " << name << " old " << oldCount[name] << " / new " << newCount[name] << ";";
     }
-    std::cout << " corrupted 0 unless reported above; temporary files left " << leftovers << "\n";
+    std::cout << " corrupted 0 unless reported above; temporary files left " << leftovers
+              << ", each removed by the next start\n";
+}
+
+// A door killed between writing a replacement and renaming it leaves the
+// temporary behind. The next start removes it, under the high score lock:
+// while its writer lives, the next door waits there and the file stays.
+TEST(Faults, AKilledSavesTemporaryIsRemovedByTheNextStart) {
+    if (e2e::FakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    FaultGame g;
+    const std::string marker = g.dir.File("stalled");
+    Door stalled(g, "7", "", {{"LD_PRELOAD", ZAV_STALL_RENAME_LIBRARY}, {"ZAV_STALL_RENAME", marker}});
+    ASSERT_TRUE(stalled.ToTheSavingKey());
+    auto before = g.Files();
+    stalled.p.TypeCaller(" ");
+    ASSERT_TRUE(stalled.p.WaitUntil([&] { return g.dir.Exists("stalled") && !g.dir.Read("stalled").empty(); }, 30))
+        << stalled.p.caller.Dump();
+    std::string temporary = g.dir.Read("stalled");
+    auto left = soak::TemporaryFiles(g.dir.path);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(left[0]).filename(), std::filesystem::path(temporary).filename());
+
+    Door next(g, "7");
+    next.p.WaitUntil([] { return false; }, 2);
+    EXPECT_EQ(soak::TemporaryFiles(g.dir.path).size(), 1u) << "a live writer's temporary was taken";
+    EXPECT_EQ(next.p.callerRaw.find("Press a key to continue"), std::string::npos) << "went past the lock";
+    stalled.p.Signal(SIGKILL);
+    stalled.p.WaitExit(30);
+    ASSERT_TRUE(next.Wait());
+    EXPECT_NE(next.p.callerRaw.find("Press a key to continue"), std::string::npos) << next.p.caller.Dump();
+    EXPECT_EQ(soak::TemporaryFiles(g.dir.path), std::vector<std::string>{});
+    for (const char* name : {"game/HISCORE.DAT", "bull/KENO.ASC", "bull/KENO.ANS"})
+        EXPECT_EQ(g.dir.Read(name), before.at(name)) << name << ": the stalled save renamed nothing";
+    next.p.DropCarrier();
+    EXPECT_TRUE(next.p.ExitsWith(0, 30));
 }
 
 // A full disk: a file size limit makes the next write fail (EFBIG), which
