@@ -15,7 +15,6 @@
 #include "keno/board.h"
 #include "keno/play.h"
 #include "keno/random.h"
-#include "platform/clock.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
 #include "players/player.h"
@@ -65,8 +64,7 @@ int main() {
     if (pipe(C.readyFd) != 0 || write(C.readyFd[1], "x", 1) != 1) return 1;
     ScreenReset();
     ScreenSetWindow(1, 1, 80, 23);
-    LocalDateTime now = NowLocal();
-    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
+    CallerStartClock();
     CallerInfo.TimeLimit = 999;
     CallerInfo.FirstName = "Bench";
     SetGameWaitOps(&kWaits);

@@ -5,7 +5,7 @@
 
 CallerInfoRecord CallerInfo;
 int16_t ComPort = 0;
-DoorTime StartTime{0, 0, 0};
+int64_t StartTime = 0;
 int16_t Multitasker = 0;
 
 std::string CutText(std::string text) {
@@ -18,22 +18,14 @@ std::string CleanName(const std::string& text) { return CutText(WithoutControlBy
 void CallerReset() {
     CallerInfo = CallerInfoRecord{};
     ComPort = 0;
-    StartTime = {0, 0, 0};
+    CallerStartClock();
     Multitasker = 0;
 }
 
 bool CallerIsRemote() { return CallerInfo.BaudRate != 0; }
 
-void CallerStartClock() {
-    LocalDateTime now = NowLocal();
-    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
-}
+void CallerStartClock() { StartTime = MonotonicMs(); }
 
-int ElapsedMinutes() {
-    long start = StartTime.hour * 3600L + StartTime.minute * 60L + StartTime.second;
-    long d = SecondsSinceMidnight() - start;
-    if (d < 0) d += 86400;
-    return static_cast<int>(d / 60);
-}
+int ElapsedMinutes() { return static_cast<int>((MonotonicMs() - StartTime) / 60000); }
 
 int TimeLeft() { return CallerInfo.TimeLimit - ElapsedMinutes(); }

@@ -1,6 +1,8 @@
 // Who the caller is and how they are connected: filled once at start-up from
 // the configuration file and the drop file, read everywhere; with the clock
-// of the call, which counts the caller's time from StartTime.
+// of the call, which counts the caller's time from StartTime on the
+// monotonic clock, so summer time and a clock set back or ahead never add
+// or take minutes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,19 +27,14 @@ struct CallerInfoRecord {
     int16_t IrqNumber = 0;
 };
 
-struct DoorTime {
-    int16_t hour, minute, second;
-};
-
 extern CallerInfoRecord CallerInfo;
 extern int16_t ComPort;     // 1..4 opens that serial port; anything else none
-extern DoorTime StartTime;  // when start-up finished
+extern int64_t StartTime;   // monotonic milliseconds when start-up finished
 extern int16_t Multitasker; // always 0 on this host
 
 // Starts the clock of the call: StartTime is now.
 void CallerStartClock();
-// Whole minutes since StartTime (across midnight too), and what is left of
-// the caller's TimeLimit.
+// Whole minutes since StartTime, and what is left of the caller's TimeLimit.
 int ElapsedMinutes();
 int TimeLeft();
 
@@ -46,7 +43,8 @@ std::string CutText(std::string text);
 // A name as it enters CallerInfo: control bytes (below 32, and 127) removed,
 // cut to 255.
 std::string CleanName(const std::string& text);
-// CallerInfo and the kit state beside it back to their initial values (tests).
+// CallerInfo and the kit state beside it back to their initial values, the
+// clock of the call started now (tests).
 void CallerReset();
 // A remote caller has a BaudRate other than 0.
 bool CallerIsRemote();

@@ -38,7 +38,7 @@ int Given(KeyEnd end, int key, bool keypad) {
 
 int ReadKey(bool keypad) {
     for (;;) {
-        long idleStart = SecondsSinceMidnight();
+        int64_t idleStart = MonotonicMs();
         int idleMinutes = 0;
         DoorStatusLine(false);
         bool remote = CallerIsRemote();
@@ -49,11 +49,9 @@ int ReadKey(bool keypad) {
             // A hang-up is noticed here too, so a caller who is gone never
             // keeps the node busy until the idle limit.
             if (remote && !LinkCarrier()) DoorCarrierLost();
-            long idle = SecondsSinceMidnight() - idleStart;
-            if (idle < 0) idle += 86400;
-            if (idle > 60) {
+            if ((MonotonicMs() - idleStart) / 1000 > 60) {
                 DoorStatusLine(false);
-                idleStart = SecondsSinceMidnight();
+                idleStart = MonotonicMs();
                 if (++idleMinutes >= 3) DoorEndWithMessage("Keyboard input time has expired!", true);
             }
             if (TimeLeft() < 1) DoorEndWithMessage("Sorry, your time has expired!", true);

@@ -91,11 +91,9 @@ void EndChatIfCarrierLost() {
 // the chat ends as if the sysop had pressed ESC.
 bool ChatSysopGone() { return Sysop.chatFromWatcher && !WatcherAttached(); }
 
-bool OneMinutePassed(long& since) {
-    long passed = SecondsSinceMidnight() - since;
-    if (passed < 0) passed += 86400;
-    if (passed <= 60) return false;
-    since = SecondsSinceMidnight();
+bool OneMinutePassed(int64_t& since) {
+    if ((MonotonicMs() - since) / 1000 <= 60) return false;
+    since = MonotonicMs();
     return true;
 }
 
@@ -181,7 +179,7 @@ void SplitScreenChat() {
     ChatParty sysop{1, 1, 1, 10, 5, 15};
     ChatParty caller{1, 12, 12, 21, 16, 11};
     enum { kNobody, kSysop, kCaller } last = kNobody;
-    long refresh = SecondsSinceMidnight();
+    int64_t refresh = MonotonicMs();
     for (;;) {
         EndChatIfCarrierLost();
         if (ChatSysopGone()) return;
@@ -253,7 +251,7 @@ void PlainTextChat() {
     DoorWriteLn("");
     DoorWriteLn("Chat mode entered..........");
     DoorWriteLn("");
-    long refresh = SecondsSinceMidnight();
+    int64_t refresh = MonotonicMs();
     for (;;) {
         if (CallerIsRemote() && !LinkCarrier()) EndProgram(0);
         if (ChatSysopGone()) break;

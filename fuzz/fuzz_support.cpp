@@ -17,7 +17,6 @@
 #include "game/prompts.h"
 #include "game/state.h"
 #include "keno/random.h"
-#include "platform/clock.h"
 #include "platform/screen.h"
 #include "players/player.h"
 #include "players/playerfile.h"
@@ -156,8 +155,7 @@ void FuzzResetAll() {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
 
     // The call starts now with time to spare; the clock is the host's.
-    LocalDateTime now = NowLocal();
-    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
+    CallerStartClock();
     CallerInfo.TimeLimit = 999;
 }
 

@@ -10,11 +10,6 @@ LocalDateTime NowLocal() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday + 1};
 }
 
-long SecondsSinceMidnight() {
-    LocalDateTime n = NowLocal();
-    return n.hour * 3600L + n.minute * 60L + n.second;
-}
-
 int64_t MonotonicMs() {
     struct timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);

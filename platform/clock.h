@@ -12,9 +12,8 @@ struct LocalDateTime {
 };
 
 LocalDateTime NowLocal();
-// Seconds since local midnight, 0..86399.
-long SecondsSinceMidnight();
-// Milliseconds of a monotonic clock.
+// Milliseconds of the monotonic clock, which no one sets: what the time on,
+// the time left and idle times count on.
 int64_t MonotonicMs();
 // Sleeps; returns early (false) when a signal arrived.
 bool SleepMs(int ms);

@@ -1,8 +1,11 @@
 // How zavkeno ends while a local caller is waiting at a key: idle and time
-// limits (on libfaketime's clock), run-time faults with their report, and
-// the signals and hang-ups of the host.
+// limits (on libfaketime's clock) and the wall clock changing under them,
+// run-time faults with their report, files that are not files, and the
+// signals and hang-ups of the host.
 #include <signal.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include "tests/e2e/games.h"
 
@@ -70,6 +73,67 @@ TEST(DoorEnding, UsedUpTimeEndsTheCall) {
     EXPECT_FALSE(g.p->sysop.Seen("Program terminated"));
     EXPECT_TRUE(g.p->TerminalRestored());
 }
+
+// The wall clock changing under a visit: summer time ending and starting
+// (the local time goes back or ahead an hour), an NTP step back of five
+// minutes, midnight. The door counts time on and left on the monotonic
+// clock, which libfaketime is told to leave alone here, while the local
+// clock (what the log shows) jumps: the time left stays, no one is thrown
+// out.
+struct ClockCase {
+    const char* name;
+    int year, month, day, hour, minute;  // UTC of the change
+    int after;                           // seconds from the change the clock is set to once logged on
+    const char* stamp;                   // the log's local time of day just after it
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+
+// libfaketime's setting for a moment given as seconds from a UTC time.
+std::string FakeAt(const ClockCase& c, int seconds) {
+    std::tm tm{};
+    tm.tm_year = c.year - 1900, tm.tm_mon = c.month - 1, tm.tm_mday = c.day, tm.tm_hour = c.hour, tm.tm_min = c.minute;
+    long offset = static_cast<long>(timegm(&tm) + seconds - std::time(nullptr));
+    return (offset < 0 ? "" : "+") + std::to_string(offset);
+}
+
+class ClockChange : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockChange, LeavesTheTimeLeftAndThrowsNoOneOut) {
+    const ClockCase& c = GetParam();
+    RunOptions o;
+    o.movableTime = true;
+    o.faketime = FakeAt(c, -5);
+    o.env = {{"TZ", "Europe/Berlin"}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+    LocalGame g(o);
+    ASSERT_TRUE(g.LogOn());
+    ASSERT_TRUE(g.p->sysop.Contains("Time Left : 60")) << g.p->sysop.Dump();
+    // The change comes a second later (or at once, for a step).
+    g.p->SetFakeTime(FakeAt(c, c.after));
+    g.p->WaitUntil([] { return false; }, 3);
+    ASSERT_TRUE(g.p->Running()) << g.p->sysop.Dump();
+    EXPECT_FALSE(g.p->sysop.Seen("expired")) << g.p->sysop.Dump();
+    EXPECT_TRUE(g.p->sysop.Contains("Time On  :   0")) << g.p->sysop.Dump();
+    EXPECT_TRUE(g.p->sysop.Contains("Time Left : 60")) << g.p->sysop.Dump();
+    // The log still tells the local time, after the change.
+    g.p->TypeSysop(" ");
+    ASSERT_TRUE(e2e::Shows(*g.p, "Please Choose P, H, I, or Q"));
+    std::string log = g.dir.Read("ZAVKENO.1");
+    size_t entered = log.find(" User Jo Caller entered ZAV Keno");
+    ASSERT_NE(entered, std::string::npos) << log;
+    std::string line = log.substr(log.rfind('\n', entered) + 1, entered - log.rfind('\n', entered) - 1);
+    EXPECT_NE(line.find(" " + std::string(c.stamp)), std::string::npos) << line;
+    g.p->Signal(SIGTERM);
+    EXPECT_TRUE(g.p->ExitsWith(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WallClock, ClockChange,
+    ::testing::Values(ClockCase{"SummerTimeEnds", 2026, 10, 25, 1, 0, -1, "2:00:0"},
+                      ClockCase{"SummerTimeStarts", 2026, 3, 29, 1, 0, -1, "3:00:0"},
+                      ClockCase{"NtpStepBack", 2026, 5, 14, 10, 0, -300, "11:55:0"},
+                      ClockCase{"Midnight", 2026, 5, 14, 22, 0, -1, "24:00:0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FaultCase {
     const char* name;

@@ -12,7 +12,6 @@
 #include "game/prompts.h"
 #include "game/state.h"
 #include "keno/random.h"
-#include "platform/clock.h"
 #include "players/player.h"
 #include "scores/hiscore.h"
 #include "tests/support/screen_text.h"
@@ -131,8 +130,7 @@ void KenoTest::ResetGame() {
     SetGameWaitOps(&kFakeWaits);
     SetRandomState(0);
     // The call starts now, with time to spare.
-    LocalDateTime now = NowLocal();
-    StartTime = {static_cast<int16_t>(now.hour), static_cast<int16_t>(now.minute), static_cast<int16_t>(now.second)};
+    CallerStartClock();
     CallerInfo.TimeLimit = 999;
     CallerInfo.UserName = "Jo Player";
     CallerInfo.FirstName = "Jo";
