@@ -1,9 +1,12 @@
 // Door kit figures: the processor time of a door left waiting for a key, and
-// the write calls one 2,000-byte text takes on the caller's serial line and
-// on the sysop's terminal. The programs run in pseudo-terminals; the writes
-// are counted by a preloaded library (write_counter.cpp), not by strace.
+// of one whose caller floods it with keys it does not take; the write calls
+// one 2,000-byte text takes on the caller's serial line and on the sysop's
+// terminal. The programs run in pseudo-terminals; the writes are counted by
+// a preloaded library (write_counter.cpp), not by strace.
 //
-//   door_bench [idle|write] [idle seconds]
+//   door_bench [idle|write|flood] [idle seconds]
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +44,67 @@ IdleFigures IdleCpu(double seconds) {
     if (runBefore >= 0 && runAfter >= 0) f.run = runAfter - runBefore;
     f.startUp = runBefore;
     return f;
+}
+
+struct FloodFigures {
+    double cpu = -1;  // utime + stime of the flood
+    double seconds = 0;
+    long keys = 0;    // bytes the caller sent
+    bool running = false;
+};
+
+// A remote caller at the main menu sends keys it does not take ("x"), at
+// `rate` keys a second (0: as fast as the line takes them), for `seconds`.
+FloodFigures FloodCpu(double seconds, long rate) {
+    using Clock = std::chrono::steady_clock;
+    FloodFigures f;
+    e2e::GameDir dir;
+    dir.WriteConfig(e2e::DefaultConfig(dir));
+    dir.WriteLines("node1/DOOR.SYS", e2e::DoorSysLines(e2e::DoorSys{}));
+    e2e::RunOptions o;
+    o.args = {"ZAVKENO.CFG"};
+    o.cwd = dir.path;
+    o.callerLine = true;
+    e2e::Program p(e2e::ZavkenoPath(), o);
+    if (!p.WaitCaller(" Press a key to continue ", 30)) return f;
+    p.WaitQuiet(300);
+    p.TypeCaller(" ");
+    if (!p.WaitCaller("Please Choose P, H, I, or Q", 30)) return f;
+    p.WaitQuiet(300);
+    double cpuBefore = p.CpuSeconds();
+    auto start = Clock::now();
+    for (;;) {
+        double passed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (passed >= seconds) break;
+        long due = rate > 0 ? static_cast<long>(passed * static_cast<double>(rate)) : f.keys + 256;
+        if (due > f.keys) {
+            long n = std::min(due - f.keys, 256L);
+            p.TypeCaller(std::string(static_cast<size_t>(n), 'x'));
+            f.keys += n;
+        }
+        p.Pump(rate > 0 ? 1 : 0);
+    }
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    double cpuAfter = p.CpuSeconds();
+    f.running = p.Running();
+    p.Signal(SIGTERM);
+    p.WaitExit(5);
+    if (cpuBefore >= 0 && cpuAfter >= 0) f.cpu = cpuAfter - cpuBefore;
+    return f;
+}
+
+void PrintFlood(double seconds) {
+    for (long rate : {1000L, 0L}) {
+        FloodFigures f = FloodCpu(seconds, rate);
+        if (f.cpu < 0 || !f.running) {
+            std::printf("door: processor time under a key flood: FAILED (no main menu, or the door ended)\n");
+            continue;
+        }
+        std::printf("door: processor time while a caller floods keys %s: %.0f%% of a core "
+                    "(%.3f CPU s in %.1f s, %ld keys, %.0f keys a second)\n",
+                    rate > 0 ? "at 1,000 a second" : "as fast as the line takes them",
+                    100.0 * f.cpu / f.seconds, f.cpu, f.seconds, f.keys, static_cast<double>(f.keys) / f.seconds);
+    }
 }
 
 struct WriteCounts {
@@ -115,6 +179,7 @@ int main(int argc, char** argv) {
     std::string which = argc > 1 ? argv[1] : "all";
     double seconds = argc > 2 ? std::atof(argv[2]) : 30;
     if (which == "all" || which == "write") PrintWrites();
+    if (which == "all" || which == "flood") PrintFlood(5);
     if (which == "all" || which == "idle") PrintIdle(seconds);
     return 0;
 }
