@@ -93,8 +93,14 @@ FloodFigures FloodCpu(double seconds, long rate) {
     return f;
 }
 
+std::string WithThousands(long n) {
+    std::string s = std::to_string(n);
+    for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<size_t>(at), ",");
+    return s;
+}
+
 void PrintFlood(double seconds) {
-    for (long rate : {1000L, 0L}) {
+    for (long rate : {1000L, 10000L, 100000L, 0L}) {
         FloodFigures f = FloodCpu(seconds, rate);
         if (f.cpu < 0 || !f.running) {
             std::printf("door: processor time under a key flood: FAILED (no main menu, or the door ended)\n");
@@ -102,7 +108,7 @@ void PrintFlood(double seconds) {
         }
         std::printf("door: processor time while a caller floods keys %s: %.0f%% of a core "
                     "(%.3f CPU s in %.1f s, %ld keys, %.0f keys a second)\n",
-                    rate > 0 ? "at 1,000 a second" : "as fast as the line takes them",
+                    rate > 0 ? ("at " + WithThousands(rate) + " a second").c_str() : "as fast as the line takes them",
                     100.0 * f.cpu / f.seconds, f.cpu, f.seconds, f.keys, static_cast<double>(f.keys) / f.seconds);
     }
 }
@@ -179,7 +185,7 @@ int main(int argc, char** argv) {
     std::string which = argc > 1 ? argv[1] : "all";
     double seconds = argc > 2 ? std::atof(argv[2]) : 30;
     if (which == "all" || which == "write") PrintWrites();
-    if (which == "all" || which == "flood") PrintFlood(5);
+    if (which == "all" || which == "flood") PrintFlood(which == "flood" && argc > 2 ? seconds : 5);
     if (which == "all" || which == "idle") PrintIdle(seconds);
     return 0;
 }

@@ -17,6 +17,30 @@ bool DoorKeyPressed() {
     return LocalKeyWaiting() || (CallerIsRemote() && LinkCharReady());
 }
 
+void DoorDiscardKeys() {
+    DoorCheckSignals();
+    bool remote = CallerIsRemote();
+    bool discarded = false;
+    while (LocalKeyWaiting()) {
+        uint8_t scan = 0;
+        int key = SysopKey(&scan);
+        if (key != 0) TrackKeyByte(KeyEnd::kLocal, static_cast<uint8_t>(key));
+        else if (scan != 0) ForgetKeySequence(KeyEnd::kLocal);
+        if (scan != 0 && remote && !LinkCarrier()) DoorCarrierLost();
+        discarded = true;
+    }
+    // Bounded, so a caller who never stops sending cannot keep the door here:
+    // what comes after these is for the next key wait.
+    uint8_t chunk[1024];
+    for (int round = 0; remote && round < 64; ++round) {
+        size_t n = LinkTakeInput(chunk, sizeof chunk);
+        if (n == 0) break;
+        for (size_t i = 0; i < n; ++i) TrackKeyByte(KeyEnd::kCaller, chunk[i]);
+        discarded = true;
+    }
+    if (discarded) DoorStatusLineRefresh();
+}
+
 namespace {
 
 int KeypadDigit(uint8_t arrow) {
@@ -40,7 +64,7 @@ int ReadKey(bool keypad) {
     for (;;) {
         int64_t idleStart = MonotonicMs();
         int idleMinutes = 0;
-        DoorStatusLine(false);
+        DoorStatusLineRefresh();
         bool remote = CallerIsRemote();
         if (remote && !LinkCarrier()) DoorCarrierLost();
         for (;;) {

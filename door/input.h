@@ -14,6 +14,10 @@ int DoorReadKey();
 int DoorReadKeypadKey();
 // A key is waiting at either end; no other checks.
 bool DoorKeyPressed();
+// Throws away the keys waiting at either end, the caller's in bulk (one read
+// for a buffer full); the sysop's extended keys still run their commands.
+// Every byte still passes the ends' key trackers.
+void DoorDiscardKeys();
 // A line of at most 255 characters, echoed to both ends; Enter ends it.
 std::string DoorReadLine();
 // The line editor of DoorReadLine with keys from `nextKey` (ordinary keys

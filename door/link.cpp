@@ -65,3 +65,13 @@ void LinkFlushInput() {
     LinkPump();
     Link.readIndex = Link.writeIndex;
 }
+
+size_t LinkTakeInput(uint8_t* out, size_t room) {
+    LinkPump();
+    size_t n = 0;
+    for (; n < room && Link.readIndex != Link.writeIndex; ++n) {
+        out[n] = Link.buffer[Link.readIndex];
+        Link.readIndex = (Link.readIndex + 1) % 1024;
+    }
+    return n;
+}

@@ -33,4 +33,7 @@ void LinkStore(uint8_t byte);
 bool LinkCharReady();   // pumps, then tests the buffer
 int LinkReadChar();     // next byte, 255 when empty
 void LinkFlushInput();  // empties the buffer
+// Pumps once, then moves up to `room` bytes from the buffer to `out`; the
+// number moved.
+size_t LinkTakeInput(uint8_t* out, size_t room);
 void LinkPump();

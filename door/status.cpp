@@ -1,16 +1,23 @@
 #include "door/status.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "door/caller.h"
+#include "platform/clock.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
 bool StatusHelp = false;
 
 namespace {
+
+struct StatusState {
+    int64_t drawnAt = INT64_MIN / 2;  // monotonic milliseconds of the last drawing
+};
+StatusState Status;
 
 constexpr uint8_t kStatusAttr = 0x70;
 
@@ -87,6 +94,16 @@ void DoorStatusLine(bool full) {
     else DrawCallerView();
     DrawFoldedView();
     TermShow();
+    Status.drawnAt = MonotonicMs();
+}
+
+void DoorStatusLineRefresh() {
+    if (MonotonicMs() - Status.drawnAt >= 1000) DoorStatusLine(false);
+}
+
+void DoorStatusLineReset() {
+    StatusHelp = false;
+    Status = StatusState{};
 }
 
 void DoorEraseFoldedStatus() { WriteFoldedRow("", 7); }

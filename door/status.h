@@ -11,3 +11,9 @@ extern bool StatusHelp;
 void DoorStatusLine(bool full);
 // Blanks the folded row, as the end blanks rows 24-25.
 void DoorEraseFoldedStatus();
+// The redraw of a key wait (not in full): skipped when the line was drawn
+// less than a second ago, since its figures change by the minute and a
+// caller flooding keys would otherwise have it drawn for every key.
+void DoorStatusLineRefresh();
+// The caller's view, and no drawing remembered (tests).
+void DoorStatusLineReset();

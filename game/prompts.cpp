@@ -76,9 +76,7 @@ void ShowAt(int col, int row, int foreground, int background, std::string_view t
     DoorWrite(text);
 }
 
-void FlushKeys() {
-    while (DoorKeyPressed()) DoorReadKey();
-}
+void FlushKeys() { DoorDiscardKeys(); }
 
 char AskKey(std::string_view accepted) {
     for (;;) {

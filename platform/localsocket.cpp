@@ -1,6 +1,7 @@
 #include "platform/localsocket.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,7 +60,16 @@ int LocalConnect(const std::string& path) {
     return fd;
 }
 
-int LocalAccept(int listenFd) { return accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }
+int LocalAccept(int listenFd) {
+    // accept4 builds a whole socket before it finds nobody waiting, and the
+    // door asks on every pass of a key wait: a poll asks first.
+    pollfd p{listenFd, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+}
 
 bool LocalPeer(int fd, uid_t& uid, pid_t& pid) {
     ucred cred{};

@@ -7,6 +7,7 @@
 #include "door/input.h"
 #include "door/link.h"
 #include "door/output.h"
+#include "door/status.h"
 #include "platform/fatal.h"
 #include "platform/screen.h"
 #include "tests/support/door_reset.h"
@@ -157,6 +158,29 @@ TEST_F(Console, CarrierLossInAKeyWait) {
     std::string sent = FakeLinkTakeSent();
     EXPECT_NE(sent.find("\x1b[23;1H"), std::string::npos);
     EXPECT_NE(sent.find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
+}
+
+// Type-ahead goes in one discard, however much of it waits; the status
+// line is drawn for the first discard or key wait and not again within the
+// second, so a caller flooding keys never has it drawn for each.
+TEST_F(Console, DiscardTakesAllTypeAheadAndDrawsTheStatusLineOnce) {
+    FakeLinkStart(std::string(1000, 'x'));
+    FakeLinkHangUpWhenDone(false);
+    CallerInfo.TimeLimit = 60;
+    DoorDiscardKeys();
+    EXPECT_FALSE(DoorKeyPressed());
+    EXPECT_EQ(RowText(25, 66, 79), "Time Left : 60");
+    CallerInfo.TimeLimit = 65;
+    for (int i = 0; i < 50; ++i) {
+        FakeLinkType("y");
+        DoorDiscardKeys();
+        FakeLinkType("z");
+        EXPECT_EQ(DoorReadKey(), 'z');
+    }
+    EXPECT_FALSE(DoorKeyPressed());
+    EXPECT_EQ(RowText(25, 66, 79), "Time Left : 60") << "drawn again within the second";
+    DoorStatusLine(false);  // what the sysop's time keys do
+    EXPECT_EQ(RowText(25, 66, 79), "Time Left : 65");
 }
 
 TEST_F(Console, TimeLeftFollowsTheLimit) {

@@ -70,7 +70,7 @@ TEST_F(CursorKeys, TheRestOfAFlushedSequenceStillBelongsToIt) {
         DoorTestReset();
         FakeLinkStart("\x1b[");
         FakeLinkHangUpWhenDone(false);
-        while (DoorKeyPressed()) DoorReadKey();
+        DoorDiscardKeys();
         FakeLinkType(std::string(rest) + "2");
         FakeLinkHangUpWhenDone(true);
         EXPECT_EQ(KeysUntilHangUp(DoorReadKeypadKey), *rest == 'C' ? "62" : "2");
