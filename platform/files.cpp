@@ -248,9 +248,15 @@ bool WriteUnnamed(const std::string& dir, const std::string& tmp, mode_t mode, s
     return linked;
 }
 
-// A rename is on the disk once its directory is; false with errno set.
-bool SyncDirectory(const std::string& dir) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+[[noreturn]] void FailReplacing(const std::string& tmp, int err) {
+    unlink(tmp.c_str());
+    RunTimeErrorFromErrno(err, 101);
+}
+
+}  // namespace
+
+bool SyncDirectoryOf(const std::string& path) {
+    int fd = open(DirectoryOf(ReplacedPath(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     // Some file systems cannot sync a directory (EINVAL); theirs is done.
     bool synced = fsync(fd) == 0 || errno == EINVAL;
@@ -259,13 +265,6 @@ bool SyncDirectory(const std::string& dir) {
     errno = err;
     return synced;
 }
-
-[[noreturn]] void FailReplacing(const std::string& tmp, int err) {
-    unlink(tmp.c_str());
-    RunTimeErrorFromErrno(err, 101);
-}
-
-}  // namespace
 
 std::string TemporaryPathFor(const std::string& path) { return ReplacedPath(path) + ".tmp-" + OwnerTag(); }
 
@@ -288,7 +287,7 @@ void ReplaceFileWhole(const std::string& given, std::string_view data) {
         if (close(fd) != 0) FailReplacing(tmp, errno);
     }
     if (rename(tmp.c_str(), path.c_str()) != 0) FailReplacing(tmp, errno);
-    if (!SyncDirectory(dir)) RunTimeErrorFromErrno(errno, 101);
+    if (!SyncDirectoryOf(path)) RunTimeErrorFromErrno(errno, 101);
 }
 
 int RemoveDeadTemporaries(const std::string& given) {

@@ -42,6 +42,11 @@ bool ReadWholeFd(int fd, std::string& out);
 // file stays whole.
 void ReplaceFileWhole(const std::string& path, std::string_view data);
 
+// Flushes the directory holding `path` (what a link points at) to the disk,
+// so a file created or renamed there survives a power cut; false with errno
+// set.
+bool SyncDirectoryOf(const std::string& path);
+
 // The name ReplaceFileWhole gives its temporary for `path` in this process:
 // beside the file it replaces, "<name>.tmp-<boot>-<pid namespace>-<pid>-
 // <process start>".

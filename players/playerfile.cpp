@@ -234,6 +234,8 @@ void OpenPlayerFileAt(const std::string& path) {
     if (FileSize() < kPlayerRecordSize) {
         Player.Record = PlayerFileHeader();
         WritePlayerRecord(0);
+        // A new file's name is on the disk before any record saved in it.
+        if (!SyncDirectoryOf(path)) RunTimeErrorFromErrno(errno, 101);
     } else {
         ReadPlayerRecord(0);
     }
