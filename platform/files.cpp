@@ -9,7 +9,7 @@
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +91,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 namespace {
 
 struct FilesState {
-    // "<boot>-<pid>-<start>" naming this process's temporaries; worked out
+    // The tag naming this process's temporaries (see SplitTag); worked out
     // once per process (a forked child names its own).
     std::string ownerTag;
     pid_t taggedPid = 0;
