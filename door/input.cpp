@@ -69,6 +69,9 @@ int ReadKey(bool keypad) {
         if (remote && !LinkCarrier()) DoorCarrierLost();
         for (;;) {
             DoorCheckSignals();
+            // Before a waiting key is taken: a caller who never stops sending
+            // keys still runs out of time.
+            if (TimeLeft() < 1) DoorEndWithMessage("Sorry, your time has expired!", true);
             if (LocalKeyWaiting() || (remote && LinkCharReady())) break;
             // A hang-up is noticed here too, so a caller who is gone never
             // keeps the node busy until the idle limit.
@@ -78,7 +81,6 @@ int ReadKey(bool keypad) {
                 idleStart = MonotonicMs();
                 if (++idleMinutes >= 3) DoorEndWithMessage("Keyboard input time has expired!", true);
             }
-            if (TimeLeft() < 1) DoorEndWithMessage("Sorry, your time has expired!", true);
             DoorPollInputs(true, remote, 1000);
         }
         if (LocalKeyWaiting()) {

@@ -183,6 +183,21 @@ TEST_F(Console, DiscardTakesAllTypeAheadAndDrawsTheStatusLineOnce) {
     EXPECT_EQ(RowText(25, 66, 79), "Time Left : 65");
 }
 
+// Keys that keep coming never hold off the end of the caller's time.
+TEST_F(Console, TimeUsedUpEndsAKeyWaitEvenWithKeysWaiting) {
+    FakeLinkStart("xyz");
+    EXPECT_EQ(DoorReadKey(), 'x');
+    CallerInfo.TimeLimit = 0;
+    try {
+        DoorReadKey();
+        FAIL() << "a waiting key was taken after the time was used up";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code, 0);
+        EXPECT_FALSE(end.fault);
+    }
+    EXPECT_NE(FakeLinkTakeSent().find("Sorry, your time has expired!"), std::string::npos);
+}
+
 TEST_F(Console, TimeLeftFollowsTheLimit) {
     CallerInfo.TimeLimit = 60;
     EXPECT_LE(TimeLeft(), 60);
