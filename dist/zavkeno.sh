@@ -4,8 +4,8 @@
 # Every argument is passed on: the BBS's own options (/L, --stdio,
 # --socket=N, --drop=DIR ...) go after this script.
 #
-# The game directory is ZAVKENO_DIR when it is set, else the directory this
-# script is started from: copy or link the script into the game directory.
+# The game directory is ZAVKENO_DIR when it is set, else the directory that
+# holds this script or the link to it that was run: copy or link the script into the game directory.
 # The game is the zavkeno beside the script (a hand copy), else the one
 # installed with the script (PREFIX/games for PREFIX/share/zavkeno), else
 # /usr/games/zavkeno.
